@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb server on a free display number and
 # stops the server afterwards. The command's exit status is passed through.
+# The one place Xvfb is started: make test, the bench, and each end-to-end
+# session and the tour through tools/launch.cpp.
 set -u
 [ $# -gt 0 ] || { echo "usage: with-xvfb.sh COMMAND [ARGS...]" >&2; exit 2; }
 
 fifo=$(mktemp -u)
 mkfifo "$fifo"
+# -noreset: a server that resets when its last client leaves refuses the next
+# one for a moment.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension GLX 3>"$fifo" 2>/dev/null &
 xvfb=$!
 read -r -t 20 number <"$fifo"
