@@ -1,5 +1,6 @@
 #include "tools/launch.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,7 +8,32 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+
+// The loader splits LD_PRELOAD at spaces as well as colons, so a shim whose
+// path holds a space would never be loaded: the shims go by name, found
+// through LD_LIBRARY_PATH, which is split at colons only. Each is opened here
+// first, in the child about to be replaced anyway, so that one that cannot be
+// loaded is said in one line rather than left to a window that never comes.
+static bool addPreload(const std::string &path, std::string &names, std::string &folders)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string name = path.substr(slash + 1);
+    const char *problem = nullptr;
+    if (folder.find(':') != std::string::npos || name.find_first_of(": ") != std::string::npos)
+        problem = "its path holds a colon, or its name a space";
+    else if (!dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+        problem = dlerror();
+    if (problem) {
+        fprintf(stderr, "verdalo launcher: cannot preload %s: %s\n", path.c_str(), problem);
+        return false;
+    }
+    names += (names.empty() ? "" : ":") + name;
+    folders += (folders.empty() ? "" : ":") + folder;
+    return true;
+}
 
 pid_t launchVerdalo(const Launch &how)
 {
@@ -23,11 +49,13 @@ pid_t launchVerdalo(const Launch &how)
     if (!how.display.empty())
         setenv("DISPLAY", how.display.c_str(), 1);
     // Anything more to preload (the web's random source) comes from VERDALO_PRELOAD.
-    std::string preload = FIXEDTIME_LIB ":" SWAPCOUNT_LIB;
+    std::string names, folders;
     const char *extra = getenv("VERDALO_PRELOAD");
-    if (extra && *extra)
-        preload = preload + ":" + extra;
-    setenv("LD_PRELOAD", preload.c_str(), 1);
+    if (!addPreload(FIXEDTIME_LIB, names, folders) || !addPreload(SWAPCOUNT_LIB, names, folders)
+        || (extra && *extra && !addPreload(extra, names, folders)))
+        _exit(127);
+    setenv("LD_PRELOAD", names.c_str(), 1);
+    setenv("LD_LIBRARY_PATH", folders.c_str(), 1);
     setenv("FIXED_TIME", std::to_string(how.fixedTime).c_str(), 1);
     if (how.swapFd >= 0) {
         int fd = dup(how.swapFd);  // without close-on-exec

@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -39,6 +42,21 @@ TEST(Launch, StandardOutputAPipeWithNoReader)
     close(fds[0]);
     expectFlightGoesOn(fds[1]);
     close(fds[1]);
+}
+
+// A shim that cannot be loaded is said in one line, and the program is not
+// started without it.
+TEST(Launch, AShimThatCannotBeLoadedIsSaidInOneLine)
+{
+    const std::string missing = assetsDir() + "/no-such-shim.so";
+    setenv("VERDALO_PRELOAD", missing.c_str(), 1);
+    Session app(assetsDir());
+    unsetenv("VERDALO_PRELOAD");
+    EXPECT_FALSE(app.waitForWindow(30));
+    EXPECT_EQ(app.waitForExit(30), 127);
+    std::string said = app.errorOutput();
+    EXPECT_EQ(said.rfind("verdalo launcher: cannot preload " + missing + ": ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace
