@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <gtest/gtest.h>
@@ -221,15 +223,28 @@ long Session::frames()
     return swaps_;
 }
 
-// True once count swaps have come; the poll wakes at every byte the program sends.
-bool Session::waitForSwaps(long count, double seconds)
+// Waits while the program makes progress: every frame, line or message it
+// sends gives it another stall seconds, so that a machine busy with other
+// work is waited for, and only a program that has stopped answering is given
+// up on. The poll wakes at every byte the program sends.
+bool Session::waitFor(const std::function<bool()> &done, double stall)
 {
-    double deadline = now() + seconds;
+    double deadline = now() + stall;
     pump(0);
-    while (swaps_ < count && running() && now() < deadline)
-        pump(deadline - now());
+    while (!done() && running() && now() < deadline) {
+        long before = received_;
+        pump(std::min(0.5, deadline - now()));  // and look at the process now and then
+        if (received_ != before)
+            deadline = now() + stall;
+    }
     pump(0);
-    return swaps_ >= count;
+    return done();
+}
+
+// True once count swaps have come.
+bool Session::waitForSwaps(long count, double stall)
+{
+    return waitFor([&] { return swaps_ >= count; }, stall);
 }
 
 bool Session::waitUntilIdle()
@@ -309,6 +324,7 @@ void Session::pump(double seconds)
         polls[k] = {*fds[k], POLLIN, 0};
     poll(polls, 3, seconds > 0 ? (int)(seconds * 1000) + 1 : 0);
     std::string swapBytes;
+    long held = (long)(out_.size() + err_.size());
     std::string *into[3] = {&out_, &err_, &swapBytes};
     for (int k = 0; k < 3; k++)
         if (*fds[k] >= 0 && !drain(*fds[k], *into[k])) {
@@ -316,22 +332,17 @@ void Session::pump(double seconds)
             *fds[k] = -1;
         }
     swaps_ += (long)swapBytes.size();
+    received_ += (long)(out_.size() + err_.size() + swapBytes.size()) - held;
 }
 
-std::string Session::readLine(double seconds)
+std::string Session::readLine(double stall)
 {
-    double deadline = now() + seconds;
-    for (;;) {
-        size_t end = out_.find('\n');
-        if (end != std::string::npos) {
-            std::string line = out_.substr(0, end);
-            out_.erase(0, end + 1);
-            return line;
-        }
-        if (now() >= deadline)
-            return "";
-        pump(deadline - now());
-    }
+    if (!waitFor([&] { return out_.find('\n') != std::string::npos; }, stall))
+        return "";
+    size_t end = out_.find('\n');
+    std::string line = out_.substr(0, end);
+    out_.erase(0, end + 1);
+    return line;
 }
 
 std::string Session::unreadOutput()
@@ -360,12 +371,8 @@ bool Session::running()
     return true;
 }
 
-int Session::waitForExit(double seconds)
+int Session::waitForExit(double stall)
 {
-    double deadline = now() + seconds;
-    while (running() && now() < deadline)
-        pump(0.05);
-    pump(0);
+    waitFor([&] { return !running(); }, stall);
     return running() ? -1 : exitStatus_;
 }
-

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ public:
     void click(int button);  // 1 left, 2 middle, 3 right
     bool resize(int w, int h);
 
+    // The waits below give up only once the program has sent nothing (no
+    // frame, line or message) for the seconds given.
     std::string readLine(double seconds);  // one line of standard output, without '\n'; "" on time-out
     std::string unreadOutput();            // whatever standard output holds now
     std::string errorOutput();             // everything on standard error so far
@@ -99,7 +102,8 @@ public:
 
 private:
     void pump(double seconds);
-    bool waitForSwaps(long count, double seconds);
+    bool waitFor(const std::function<bool()> &done, double stall);
+    bool waitForSwaps(long count, double stall);
 
     std::string display_;
     pid_t xvfb_ = -1, pid_ = -1;
@@ -108,6 +112,7 @@ private:
     std::string window_;
     int exitStatus_ = -1;
     long swaps_ = 0, expected_ = 0;
+    long received_ = 0;  // bytes of any kind the program has sent: its progress
 };
 
 // Paths of the build, handed over by CMake.

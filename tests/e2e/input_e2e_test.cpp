@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 #include <string>
 
@@ -54,6 +56,22 @@ TEST_F(Keys, WalkingForwardAndBackReturnsToTheStartPicture)
     EXPECT_TRUE(app.settledPicture() == start);
     // One frame for each of the eight key events, no more.
     EXPECT_EQ(app.frames() - startFrames, 8);
+}
+
+TEST_F(Keys, AKeyHeldLongIsOnePressAndOneRelease)
+{
+    app.key("w");
+    Picture oneStep = app.settledPicture();
+    app.key("s");
+    ASSERT_TRUE(app.settledPicture() == start);
+
+    // Held well past X's usual auto-repeat delay (660 ms): a server that
+    // repeated keys would walk on, a frame for each repeat.
+    app.keyDown("w");
+    usleep(1500 * 1000);
+    app.keyUp("w");
+    EXPECT_TRUE(app.settledPicture() == oneStep);
+    EXPECT_EQ(app.frames(), app.expectedFrames());
 }
 
 TEST_F(Keys, TurningAndLookingChangeThePicture)
