@@ -24,7 +24,7 @@ native_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # headless Chromium, its frames compared with the desktop program's
 # (build/verdalo_frames, from the native build).
 web_DIR := build-web
-web_FLAGS = -DCMAKE_TOOLCHAIN_FILE=$(EMSCRIPTEN_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+web_FLAGS = -DCMAKE_TOOLCHAIN_FILE='$(EMSCRIPTEN_TOOLCHAIN)' -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 web_NEEDS := web-deps
 # Debian's emscripten, or an emsdk's whose emcc is on the PATH.
 EMSCRIPTEN_TOOLCHAIN = $(firstword $(wildcard /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
@@ -36,14 +36,15 @@ sanitizers_DIR := build-asan
 sanitizers_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVERDALO_SANITIZE=ON -DVERDALO_FUZZ=ON -DBUILD_TESTING=ON
 sanitizers_CTEST := -L 'unit|fuzz'
-sanitizers_ENV := LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
+# The sanitizers' option parser splits at spaces unless a value is quoted.
+sanitizers_ENV := LSAN_OPTIONS='suppressions="$(CURDIR)/tests/lsan.supp":print_suppressions=0'
 
 # verdalo.exe and the unit tests for 64-bit Windows, cross-built with
 # mingw-w64 and run under Wine (freeglut and GoogleTest built for Windows on
 # the first run into build-windows/deps, then reused).
 windows_DIR := build-windows
-windows_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-windows/deps -DBUILD_TESTING=ON
+windows_FLAGS := -DCMAKE_TOOLCHAIN_FILE='$(CURDIR)/cmake/mingw-w64.cmake' -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_PREFIX_PATH='$(CURDIR)/build-windows/deps' -DBUILD_TESTING=ON
 windows_NEEDS := windows-deps host-tools
 
 .PHONY: run-deps deps host-tools build run test $(TESTS:%=test-%) $(TESTS:%=configure-%) windows-deps windows \
@@ -58,12 +59,12 @@ deps:
 # configure-NAME: the build's folder configured as its lines say.
 .SECONDEXPANSION:
 $(TESTS:%=configure-%): configure-%: $$($$*_NEEDS)
-	@cmake -S . -B $($*_DIR) $($*_FLAGS) >/dev/null
+	@cmake -S . -B '$($*_DIR)' $($*_FLAGS) >/dev/null
 
 # test-NAME: configure, build, then ctest under a private Xvfb.
 $(TESTS:%=test-%): test-%: deps configure-%
-	@cmake --build $($*_DIR) -j $(JOBS)
-	$($*_ENV) tools/with-xvfb.sh ctest --test-dir $($*_DIR) --output-on-failure -j $(JOBS) $($*_CTEST)
+	@cmake --build '$($*_DIR)' -j $(JOBS)
+	$($*_ENV) tools/with-xvfb.sh ctest --test-dir '$($*_DIR)' --output-on-failure -j $(JOBS) $($*_CTEST)
 
 ifeq ($(shell uname -s),Linux)
 test: $(TESTS:%=test-%)
@@ -75,7 +76,7 @@ endif
 # Only the program: compiler warnings and errors are shown, progress is not.
 build: run-deps configure-native
 	@echo "building $(BUILD)/verdalo"
-	@cmake --build $(BUILD) -j $(JOBS) --target verdalo >/dev/null
+	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo >/dev/null
 
 # macOS has no X display to look for; elsewhere xdpyinfo tells.
 HAVE_DISPLAY = $(shell [ "$$(uname -s)" = Darwin ] || xdpyinfo >/dev/null 2>&1 && echo yes)
@@ -84,7 +85,7 @@ HAVE_DISPLAY = $(shell [ "$$(uname -s)" = Darwin ] || xdpyinfo >/dev/null 2>&1 &
 # are a normal end of the flight.
 run: build
 	$(if $(HAVE_DISPLAY),,$(error no X display found (DISPLAY='$(DISPLAY)'): make run needs a desktop session))
-	@cd assets && $(abspath $(BUILD))/verdalo; status=$$?; [ $$status -le 1 ] || exit $$status
+	@program="$$(cd '$(BUILD)' && pwd)/verdalo" && cd assets && "$$program"; status=$$?; [ $$status -le 1 ] || exit $$status
 
 # The fuzzer alone, for ten minutes; new inputs go to build-asan/tests/image/fuzz-corpus.
 fuzz: deps configure-sanitizers
@@ -94,9 +95,9 @@ fuzz: deps configure-sanitizers
 # Redraws assets/tree1.tga and assets/tree2.tga, and the icon made from the
 # first; commit them with the generator.
 trees: run-deps configure-native
-	@cmake --build $(BUILD) -j $(JOBS) --target make_trees make_icon >/dev/null
-	$(BUILD)/make_trees assets
-	$(BUILD)/make_icon assets/tree1.tga package/verdalo.png
+	@cmake --build '$(BUILD)' -j $(JOBS) --target make_trees make_icon >/dev/null
+	'$(BUILD)/make_trees' assets
+	'$(BUILD)/make_icon' assets/tree1.tga package/verdalo.png
 
 # A scripted flight under a private Xvfb, one screenshot per step in build/tour.
 # A step with no name acts without a picture.
@@ -105,13 +106,13 @@ TOUR := 01-start= 02-turn-right=d*6 03-look-down=f*6 04-wireframe=click:1 =click
   09-zoom-out=z*10 10-zoom-in=x*20 =z*10 11-new-world=F5
 TOUR_OUT := $(BUILD)/tour
 tour: deps configure-native
-	@cmake --build $(BUILD) -j $(JOBS) --target verdalo_frames >/dev/null
-	tools/with-xvfb.sh $(BUILD)/verdalo_frames 1700000000 $(TOUR_OUT) $(TOUR)
+	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_frames >/dev/null
+	tools/with-xvfb.sh '$(BUILD)/verdalo_frames' 1700000000 '$(TOUR_OUT)' $(TOUR)
 
 # Each figure timed back to back with its floor, in one table (about a minute).
 bench: deps configure-native
-	@cmake --build $(BUILD) -j $(JOBS) --target verdalo_bench >/dev/null
-	tools/with-xvfb.sh $(BUILD)/bench/verdalo_bench
+	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_bench >/dev/null
+	tools/with-xvfb.sh '$(BUILD)/bench/verdalo_bench'
 
 # What the Windows cross build needs: packages, and freeglut and GoogleTest built for Windows.
 windows-deps:
@@ -133,15 +134,15 @@ package-windows: windows
 PREFIX ?= /usr/local
 INSTALLED := $(BUILD)/installed.txt
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
-	@cp $(BUILD)/install_manifest.txt $(INSTALLED)
+	cmake --install '$(BUILD)' --prefix '$(PREFIX)'
+	@cp '$(BUILD)/install_manifest.txt' '$(INSTALLED)'
 
 uninstall:
-	@[ -f $(INSTALLED) ] || { echo "nothing installed from $(BUILD)" >&2; exit 1; }
-	xargs -d '\n' rm -f <$(INSTALLED)
-	@grep -E '/verdalo/[^/]+$$' $(INSTALLED) | xargs -d '\n' -n1 dirname | sort -u | \
+	@[ -f '$(INSTALLED)' ] || { echo "nothing installed from $(BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -f <'$(INSTALLED)'
+	@grep -E '/verdalo/[^/]+$$' '$(INSTALLED)' | xargs -d '\n' -n1 dirname | sort -u | \
 	  xargs -d '\n' rmdir --ignore-fail-on-non-empty
-	@rm $(INSTALLED)
+	@rm '$(INSTALLED)'
 
 # build-package/verdalo_VERSION_ARCH.deb and verdalo-VERSION-Linux.tar.gz.
 PACKAGE_BUILD := build-package
@@ -157,7 +158,7 @@ web-deps: host-tools
 # What the browser's and the Windows checks run on this side, from the desktop
 # build: the frames the page's are compared with, and the pixel census.
 host-tools: deps configure-native
-	@cmake --build $(BUILD) -j $(JOBS) --target verdalo_frames verdalo_census >/dev/null
+	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_frames verdalo_census >/dev/null
 
 # The page in build-web/ (index.html, verdalo.js, .wasm, .data), built with
 # emscripten from the same CMakeLists.txt.
@@ -177,7 +178,7 @@ bench-web:
 	@tools/install-web-deps.sh test
 	@cmake -S . -B $(web_DIR) $(web_FLAGS) -DVERDALO_BENCH=ON >/dev/null
 	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo verdalo_web_bench >/dev/null
-	VERDALO_WEB_BUILD=$(abspath $(web_DIR)) node bench/web_bench.mjs
+	VERDALO_WEB_BUILD='$(abspath $(web_DIR))' node bench/web_bench.mjs
 
 clean:
 	rm -rf $(foreach t,$(TESTS),$($(t)_DIR)) $(PACKAGE_BUILD) build-fuzz

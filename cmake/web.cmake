@@ -19,3 +19,12 @@ endif()
 # loader's way.
 find_program(VERDALO_NODE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${VERDALO_NODE} --no-experimental-fetch)
+
+# The two tree images as the page's working directory holds them. Quoted for
+# emcc: a source folder may hold spaces.
+function(verdalo_preload_trees target)
+  foreach(image tree1.tga tree2.tga)
+    target_link_options(${target} PRIVATE "SHELL:--preload-file \"${PROJECT_SOURCE_DIR}/assets/${image}@/${image}\"")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/assets/${image})
+  endforeach()
+endfunction()

@@ -8,6 +8,10 @@ src=$1
 swapcount=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# make run builds into a folder whose name holds spaces and a letter beyond
+# ASCII, as people's folders do. (The PATH folders stay plain: CMake's
+# makefiles cannot call a make whose own path holds a space.)
+build="$work/the build – a folder of mine"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -20,7 +24,7 @@ for without in "" pkg-config; do
   add_stand_ins "$bin" apt-get dnf pacman zypper brew sudo
   for mode in run test; do
     rm -f "$work/log"
-    out=$(PATH=$bin "$src/tools/install-deps.sh" $mode 2>&1) || fail "all there ($mode, without '$without'): $out"
+    out=$(PATH="$bin" "$src/tools/install-deps.sh" $mode 2>&1) || fail "all there ($mode, without '$without'): $out"
     [ -z "$out$(logged)" ] || fail "all there ($mode, without '$without') asked for: $out $(logged)"
   done
 done
@@ -32,7 +36,7 @@ while read -r manager expected; do
   add_stand_ins "$bin" sudo id
   [ "$manager" = none ] || add_stand_ins "$bin" "$manager"
   rm -f "$work/log"
-  err=$(env -u CXX PATH=$bin "$src/tools/install-deps.sh" 2>&1 >/dev/null)
+  err=$(env -u CXX PATH="$bin" "$src/tools/install-deps.sh" 2>&1 >/dev/null)
   status=$?
   [ $status -ne 0 ] || fail "$manager: a missing compiler reported as success"
   case $expected in
@@ -62,7 +66,7 @@ rm -f "$bin/clang++"  # never write through a link to the real one
 printf '#!/bin/sh\n[ "$1" = -dumpversion ] && echo 17.0.1\nexit 1\n' >"$bin/clang++"
 chmod +x "$bin/clang++"
 rm -f "$work/log"
-PATH=$bin "$src/tools/install-deps.sh" test >/dev/null 2>&1
+PATH="$bin" "$src/tools/install-deps.sh" test >/dev/null 2>&1
 logged | grep -Fxq "apt-get install -y -qq --no-install-recommends libclang-rt-17-dev" ||
   fail "fuzzer runtime: expected libclang-rt-17-dev alone, got: $(logged)"
 
@@ -71,7 +75,7 @@ bin=$(make_path "uname")
 rm -f "$bin/uname"
 printf '#!/bin/sh\necho Darwin\n' >"$bin/uname"
 chmod +x "$bin/uname"
-out=$(cd "$src" && env -u MAKEFLAGS -u MAKELEVEL PATH=$bin make test 2>&1)
+out=$(cd "$src" && env -u MAKEFLAGS -u MAKELEVEL PATH="$bin" make test 2>&1)
 status=$?
 [ $status -ne 0 ] && [ "$(echo "$out" | wc -l)" -eq 1 ] && [[ $out == *"needs Linux"* ]] ||
   fail "make test off Linux (status $status): $out"
@@ -79,11 +83,11 @@ status=$?
 # 5. make run with every dependency there, no dpkg or apt on the PATH and no
 #    display: it builds the program alone and ends with its one line.
 bin=$(make_path "")
-out=$(cd "$src" && env -u DISPLAY -u MAKEFLAGS -u MAKELEVEL PATH=$bin make BUILD="$work/build" JOBS=2 run 2>&1)
+out=$(cd "$src" && env -u DISPLAY -u MAKEFLAGS -u MAKELEVEL PATH="$bin" make BUILD="$build" JOBS=2 run 2>&1)
 status=$?
 [ $status -ne 0 ] || fail "make run without a display reported success"
-[ -x "$work/build/verdalo" ] || fail "make run did not build the program"
-[ ! -e "$work/build/tests" ] || [ -z "$(find "$work/build/tests" -name '*_test*' -type f -perm -u+x)" ] ||
+[ -x "$build/verdalo" ] || fail "make run did not build the program"
+[ ! -e "$build/tests" ] || [ -z "$(find "$build/tests" -name '*_test*' -type f -perm -u+x)" ] ||
   fail "make run built tests"
 [[ ${out##*$'\n'} == *"no X display found"* ]] || fail "make run's last line: ${out##*$'\n'}"
 [ "$(echo "$out" | wc -l)" -le 3 ] || fail "make run said more than a person needs: $out"
@@ -91,8 +95,8 @@ status=$?
 # 6. Under a display, Escape's status 1 is a normal end: make run succeeds.
 #    The program's first buffer swap says its window is up (the swap shim,
 #    handed down through make, writes one byte per swap).
-out=$(cd "$src" && env -u MAKEFLAGS -u MAKELEVEL PATH=$bin SWAPCOUNT="$swapcount" tools/with-xvfb.sh bash -c '
-  exec 4< <(SWAP_COUNT_FD=5 LD_PRELOAD=$SWAPCOUNT make BUILD="'"$work/build"'" JOBS=2 run 5>&1 >&2; echo "status $?")
+out=$(cd "$src" && env -u MAKEFLAGS -u MAKELEVEL PATH="$bin" SWAPCOUNT="$swapcount" tools/with-xvfb.sh bash -c '
+  exec 4< <(SWAP_COUNT_FD=5 LD_LIBRARY_PATH="${SWAPCOUNT%/*}" LD_PRELOAD="${SWAPCOUNT##*/}" make BUILD="'"$build"'" JOBS=2 run 5>&1 >&2; echo "status $?")
   IFS= read -r -N1 -t 300 swap <&4 || { echo "no frame from make run"; exit 1; }
   w=$(xdotool search --onlyvisible --name "^Verdalo$" 2>/dev/null | head -n1)
   xdotool mousemove --window "$w" 500 250 key Escape

@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 
 bin=$(make_path "")
 add_stand_ins "$bin" apt-get dnf pacman zypper brew sudo id
-out=$(PATH=$bin "$@" 2>&1)
+out=$(PATH="$bin" "$@" 2>&1)
 status=$?
 if [ $status -ne 0 ] || [ -n "$out$(logged)" ]; then
   echo "FAIL: ${1##*/} with everything there: status $status, said '$out', called '$(logged)'"

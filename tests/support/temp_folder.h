@@ -21,7 +21,7 @@ public:
         std::mt19937_64 names((unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count()
                               ^ (unsigned long long)(size_t)this);
         for (int attempt = 0; attempt < 100 && dir.empty() && !failed; attempt++) {
-            fs::path candidate = under / ("verdalo-" + std::to_string(names() % 1000000000ULL));
+            fs::path candidate = under / ("verdalo scratch-" + std::to_string(names() % 1000000000ULL));
             if (fs::create_directory(candidate, failed))
                 dir = candidate.string();
         }
