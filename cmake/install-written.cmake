@@ -12,6 +12,18 @@ endif()
 get_filename_component(VERDALO_EXEC "${VERDALO_BINDIR}/verdalo" ABSOLUTE BASE_DIR "${meant}")
 get_filename_component(VERDALO_PATH "${VERDALO_DATADIR}" ABSOLUTE BASE_DIR "${meant}")
 
+# The same paths as each file's syntax needs them: the manual page's with
+# roff's backslash and minus written out; the menu entry's command quoted
+# where it holds a space or another character the entry reserves.
+string(REPLACE "\\" "\\e" VERDALO_MAN_PATH "${VERDALO_PATH}")
+string(REPLACE "-" "\\-" VERDALO_MAN_PATH "${VERDALO_MAN_PATH}")
+if(VERDALO_EXEC MATCHES "[] \t\n\"'\\><~|&;$*?#()`%[]")
+  string(REGEX REPLACE "([\"`$\\])" "\\\\\\1" VERDALO_EXEC "${VERDALO_EXEC}")
+  string(REPLACE "\\" "\\\\" VERDALO_EXEC "${VERDALO_EXEC}")
+  string(REPLACE "%" "%%" VERDALO_EXEC "${VERDALO_EXEC}")
+  set(VERDALO_EXEC "\"${VERDALO_EXEC}\"")
+endif()
+
 # write(TEMPLATE FILE [GZIP]): TEMPLATE configured as FILE of the prefix
 # installed into (under DESTDIR), and listed among the installed files.
 function(write template file)

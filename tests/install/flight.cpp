@@ -48,6 +48,28 @@ std::string entryValue(const std::string &entry, const std::string &key)
     return "";
 }
 
+std::string entryCommand(const std::string &entry)
+{
+    // A value's own escapes first, then the command's quoting.
+    std::string value = entryValue(entry, "Exec"), plain, program;
+    for (size_t k = 0; k < value.size(); k++) {
+        if (value[k] == '\\' && k + 1 < value.size()) {
+            char next = value[++k];
+            plain += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+        } else {
+            plain += value[k];
+        }
+    }
+    if (plain.empty() || plain[0] != '"')
+        return plain.substr(0, plain.find(' '));
+    for (size_t k = 1; k < plain.size() && plain[k] != '"'; k++) {
+        if (plain[k] == '\\' && k + 1 < plain.size())
+            k++;
+        program += plain[k];
+    }
+    return program;
+}
+
 bool isBark(Rgb c) { return classify(c) == Pixel::tree; }
 
 Picture expectFlightWithTrees(const std::string &program, const fs::path &folder, bool (*isTree)(Rgb),

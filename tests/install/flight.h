@@ -23,6 +23,8 @@ std::vector<std::string> installedFiles(const std::string &top, const std::strin
 
 // The value of key in a desktop entry's text; "" when it has none.
 std::string entryValue(const std::string &entry, const std::string &key);
+// The program a menu entry's Exec starts, its quoting undone.
+std::string entryCommand(const std::string &entry);
 
 // The sprites' bark, drawn at half its colour: the harness's tree class.
 bool isBark(Rgb c);

@@ -36,7 +36,7 @@ TEST(InstalledFiles, EveryFileInItsPlaceAndNoOther)
 TEST(InstalledFiles, TheMenuEntryRunsTheInstalledProgramInItsDataFolder)
 {
     std::string entry = readText(prefix / "share/applications/verdalo.desktop");
-    EXPECT_EQ(entryValue(entry, "Exec"), program);
+    EXPECT_EQ(entryCommand(entry), program);
     EXPECT_EQ(entryValue(entry, "Path"), (prefix / "share/verdalo").string());
     EXPECT_EQ(entryValue(entry, "Icon"), "verdalo");
     EXPECT_EQ(entryValue(entry, "Terminal"), "false");
@@ -48,7 +48,7 @@ using Installed = ScratchFolder;
 TEST_F(Installed, StartedAsItsMenuEntrySaysItFliesWithTrees)
 {
     std::string entry = readText(prefix / "share/applications/verdalo.desktop");
-    std::string exec = entryValue(entry, "Exec"), path = entryValue(entry, "Path");
+    std::string exec = entryCommand(entry), path = entryValue(entry, "Path");
     ASSERT_FALSE(exec.empty());
     ASSERT_FALSE(path.empty()) << "the entry names no working directory";
     expectFlightWithTrees(exec, path, isBark);
