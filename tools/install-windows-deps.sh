@@ -33,24 +33,22 @@ faketime_found() {
 }
 install_debian "$table"
 
-# freeglut for Windows is built from Debian's own source package.
+# freeglut for Windows is built from Debian's own source package, fetched by
+# apt-get with a state of its own in the build folder: the machine's deb
+# entries read as deb-src. So no root is needed and the machine's own apt
+# set-up is left as it is.
 if ! ls "$build"/freeglut-src/freeglut-*/CMakeLists.txt >/dev/null 2>&1; then
-  # apt-get source needs a deb-src entry; add them only when the machine has none.
-  if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    # The same archives as the machine's own deb entries, for sources.
-    echo "adding deb-src entries beside this machine's deb entries in /etc/apt/sources.list.d/verdalo-deb-src.*" >&2
-    deb822="" oneline=""
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && deb822+="$(sed 's/^Types: deb$/Types: deb-src/' "$f")"$'\n\n'
-    done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      [ -f "$f" ] && oneline+="$(sed -n 's/^deb /deb-src /p' "$f")"$'\n'
-    done
-    [ -z "${deb822//[$'\n']/}" ] || printf '%s' "$deb822" | as_root tee /etc/apt/sources.list.d/verdalo-deb-src.sources >/dev/null
-    [ -z "${oneline//[$'\n']/}" ] || printf '%s' "$oneline" | as_root tee /etc/apt/sources.list.d/verdalo-deb-src.list >/dev/null
-  fi
-  as_root apt-get update -qq
-  rm -rf "$build/freeglut-src"
-  mkdir -p "$build/freeglut-src"
-  (cd "$build/freeglut-src" && apt-get source -qq freeglut >&2)
+  apt=$build/apt-sources
+  rm -rf "$apt" "$build/freeglut-src"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$build/freeglut-src"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" >"$apt/parts/${f##*/}"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -n 's/^deb /deb-src /p' "$f" >>"$apt/parts/machine.list"
+  done
+  private=(-o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "Dir::Etc::SourceList=/dev/null"
+    -o "Dir::Etc::SourceParts=$apt/parts" -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
+  apt-get "${private[@]}" update -qq >&2
+  (cd "$build/freeglut-src" && apt-get "${private[@]}" source -qq freeglut >&2)
 fi
