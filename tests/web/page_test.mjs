@@ -1,7 +1,7 @@
 // The page as a person uses it, in headless Chromium: what it shows first,
 // F5, every key and button, Escape, and the GPU memory over many frames.
 import assert from 'node:assert/strict';
-import { execSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 
@@ -109,7 +109,9 @@ describe('the page', { concurrency: false }, () => {
   });
 
   it('F5 prints one "N trees" line, N as the world code counts for that second, without reloading', async () => {
-    const expected = execSync(`${process.env.VERDALO_TREE_COUNT} ${seed}`, { stdio: ['ignore', 'pipe', 'ignore'] })
+    // The world code built for the web, run by this same node.
+    const expected = execFileSync(process.execPath, ['--no-experimental-fetch', process.env.VERDALO_TREE_COUNT, String(seed)],
+      { stdio: ['ignore', 'pipe', 'ignore'] })
       .toString().trim();
     assert.match(expected, /^\d+ trees$/);
     await page.evaluate(() => { window.beforeF5 = true; });
