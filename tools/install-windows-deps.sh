@@ -38,16 +38,18 @@ install_debian "$table"
 # entries read as deb-src. So no root is needed and the machine's own apt
 # set-up is left as it is.
 if ! ls "$build"/freeglut-src/freeglut-*/CMakeLists.txt >/dev/null 2>&1; then
-  apt=$build/apt-sources
+  mkdir -p "$build"
+  apt=$(cd "$build" && pwd)/apt-sources  # apt takes a relative folder as under /etc or /var
   rm -rf "$apt" "$build/freeglut-src"
   mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$build/freeglut-src"
+  : >"$apt/sources.list"
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" >"$apt/parts/${f##*/}"
   done
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$f" ] && sed -n 's/^deb /deb-src /p' "$f" >>"$apt/parts/machine.list"
   done
-  private=(-o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "Dir::Etc::SourceList=/dev/null"
+  private=(-o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "Dir::Etc::SourceList=$apt/sources.list"
     -o "Dir::Etc::SourceParts=$apt/parts" -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
   apt-get "${private[@]}" update -qq >&2
   (cd "$build/freeglut-src" && apt-get "${private[@]}" source -qq freeglut >&2)
