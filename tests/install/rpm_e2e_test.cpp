@@ -57,7 +57,9 @@ TEST(RpmPackage, HoldsTheDebsFilesInRpmPlacesAndNoFolderOfTheSystems)
 // Every library the packaged program links is required by its soname, and
 // nothing else is required but what rpm itself adds: the list is rpmbuild's
 // own, from the program, not one written by hand.
-TEST_F(ScratchFolder, RpmRequiresTheSonamesItsProgramLinksAndNothingWrittenByHand)
+using RpmDependencies = ScratchFolder;
+
+TEST_F(RpmDependencies, AreTheSonamesItsProgramLinksAndNothingWrittenByHand)
 {
     ASSERT_TRUE(fs::exists(rpmFile)) << rpmFile;
     int status;
@@ -75,7 +77,7 @@ TEST_F(ScratchFolder, RpmRequiresTheSonamesItsProgramLinksAndNothingWrittenByHan
                                 [&](const std::string &n) { return n.rfind(library, 0) == 0; }))
             << library << " is not linked";
     for (const std::string &soname : needed)
-        EXPECT_NE(std::find(requires.begin(), requires.end(), soname + "()(64bit)"), requires.end())
+        EXPECT_TRUE(std::find(requires.begin(), requires.end(), soname + "()(64bit)") != requires.end())
             << soname << " is linked but not required";
     std::regex generated(R"(\S+\.so\.\S*\(.*\)\(64bit\)|rpmlib\(.*|rtld\(GNU_HASH\))");
     for (const std::string &r : requires)

@@ -273,6 +273,10 @@ zip)
     grep -q $'\r$' "$WORK/zip/$top/README.txt" && pass "zip: README.txt has Windows line ends" ||
       fail "zip: README.txt" "no CRLF"
     EXE=$WORK/zip/$top/verdalo.exe
+    # Stripped for the zip, it keeps its icon and version.
+    kinds=$(wrestool -l "$EXE" 2>/dev/null | grep -o '\[type=[a-z_]*' | cut -c7- | sort -u | tr '\n' ' ')
+    [ "$kinds" = "group_icon icon version " ] && pass "zip: verdalo.exe has $kinds" ||
+      fail "zip: verdalo.exe resources" "'$kinds'"
     for from in zip:"$WORK/zip/$top" elsewhere:"$WORK/no-images"; do
       name=zip-${from%%:*}
       start "$name" "${from#*:}" || continue
