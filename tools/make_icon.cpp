@@ -5,8 +5,8 @@
 // nothing on success; otherwise one line on stderr and exit status 1 (2 for a
 // bad command line).
 //
-// The PNG is written with stored (uncompressed) deflate blocks: no zlib is
-// needed, and the same sprite always gives the same bytes. The icon's sizes
+// The PNG is compressed by a small deflate of its own: no zlib is needed, and
+// the same sprite always gives the same bytes. The icon's sizes
 // are scaled with whole-number arithmetic only, for the same reason.
 #include <algorithm>
 #include <cstdint>
@@ -55,23 +55,112 @@ static void putChunk(Bytes &png, const char *type, const Bytes &data)
     putBig32(png, crc32(&png[start], png.size() - start));
 }
 
-// A zlib stream of stored blocks, at most 65535 bytes each.
-static Bytes storeZlib(const Bytes &raw)
+// Bits into a deflate stream, first bit lowest.
+struct BitWriter {
+    Bytes out;
+    uint32_t bits = 0;
+    int count = 0;
+    void put(uint32_t value, int n)
+    {
+        bits |= value << count;
+        for (count += n; count >= 8; count -= 8, bits >>= 8)
+            out.push_back((unsigned char)bits);
+    }
+    // Huffman codes go highest bit first.
+    void putCode(uint32_t code, int n)
+    {
+        for (int k = n - 1; k >= 0; k--)
+            put(code >> k & 1, 1);
+    }
+    void flush()
+    {
+        if (count > 0)
+            out.push_back((unsigned char)bits);
+        bits = 0;
+        count = 0;
+    }
+};
+
+// A literal or length symbol in deflate's fixed Huffman code.
+static void putSymbol(BitWriter &w, int symbol)
 {
-    Bytes z = {0x78, 0x01};
-    size_t at = 0;
-    do {
-        size_t n = raw.size() - at < 65535 ? raw.size() - at : 65535;
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back((unsigned char)n);
-        z.push_back((unsigned char)(n >> 8));
-        z.push_back((unsigned char)~n);
-        z.push_back((unsigned char)(~n >> 8));
-        z.insert(z.end(), raw.begin() + (long)at, raw.begin() + (long)(at + n));
-        at += n;
-    } while (at < raw.size());
-    putBig32(z, adler32(raw));
-    return z;
+    if (symbol < 144)
+        w.putCode(0x30 + symbol, 8);
+    else if (symbol < 256)
+        w.putCode(0x190 + symbol - 144, 9);
+    else if (symbol < 280)
+        w.putCode(symbol - 256, 7);
+    else
+        w.putCode(0xC0 + symbol - 280, 8);
+}
+
+static void putMatch(BitWriter &w, int length, int distance)
+{
+    static const int lengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int lengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int distanceBase[] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                       193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    int l = 28;
+    while (lengthBase[l] > length)
+        l--;
+    putSymbol(w, 257 + l);
+    w.put((uint32_t)(length - lengthBase[l]), lengthExtra[l]);
+    int d = 29;
+    while (distanceBase[d] > distance)
+        d--;
+    w.putCode((uint32_t)d, 5);
+    w.put((uint32_t)(distance - distanceBase[d]), d < 4 ? 0 : d / 2 - 1);
+}
+
+// A zlib stream of one deflate block in the fixed code, each match the
+// longest found among the last 128 places with the same three bytes.
+static Bytes zlibOf(const Bytes &raw)
+{
+    const int window = 32768, maxLength = 258, tries = 128;
+    std::vector<int> head(1 << 15, -1), previous(raw.size(), -1);
+    auto hash = [&](size_t at) { return (raw[at] << 10 ^ raw[at + 1] << 5 ^ raw[at + 2]) & 0x7FFF; };
+    auto insert = [&](size_t at) {
+        if (at + 2 < raw.size()) {
+            previous[at] = head[hash(at)];
+            head[hash(at)] = (int)at;
+        }
+    };
+    BitWriter w;
+    w.out = {0x78, 0x01};
+    w.put(1, 1);  // the last block
+    w.put(1, 2);  // in the fixed code
+    for (size_t at = 0; at < raw.size();) {
+        int best = 0, distance = 0;
+        if (at + 2 < raw.size()) {
+            int limit = (int)std::min<size_t>(maxLength, raw.size() - at);
+            int candidate = head[hash(at)];
+            for (int k = 0; k < tries && candidate >= 0 && (int)at - candidate <= window; k++) {
+                int n = 0;
+                while (n < limit && raw[(size_t)candidate + n] == raw[at + n])
+                    n++;
+                if (n > best) {
+                    best = n;
+                    distance = (int)at - candidate;
+                }
+                candidate = previous[(size_t)candidate];
+            }
+        }
+        if (best >= 3) {
+            putMatch(w, best, distance);
+            for (int k = 0; k < best; k++)
+                insert(at + k);
+            at += best;
+        } else {
+            putSymbol(w, raw[at]);
+            insert(at++);
+        }
+    }
+    putSymbol(w, 256);
+    w.flush();
+    putBig32(w.out, adler32(raw));
+    return w.out;
 }
 
 // An RGBA picture, top row first.
@@ -145,7 +234,7 @@ static Bytes pngOf(const Picture &p)
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits a channel, RGBA, no interlace
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     putChunk(png, "IHDR", header);
-    putChunk(png, "IDAT", storeZlib(raw));
+    putChunk(png, "IDAT", zlibOf(raw));
     putChunk(png, "IEND", Bytes());
     return png;
 }
