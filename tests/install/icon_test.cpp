@@ -48,11 +48,11 @@ TEST_F(MakeIcon, CommittedWindowsIconIsWhatTheToolMakesInTheUsualSizes)
 {
     std::string err;
     fs::path made = folder / "icon.ico";
-    ASSERT_EQ(makeIcon(folder, shellQuote((source / "assets/tree1.tga").string()) + " " + shellQuote(made.string()), err),
-              0)
-        << err;
+    std::string args = shellQuote((source / "assets/tree1.tga").string()) + " " + shellQuote(made.string());
+    ASSERT_EQ(makeIcon(folder, args, err), 0) << err;
     EXPECT_EQ(err, "");
-    EXPECT_TRUE(readText(made) == readText(source / "package/verdalo.ico")) << "package/verdalo.ico is stale; run `make trees`";
+    EXPECT_TRUE(readText(made) == readText(source / "package/verdalo.ico"))
+        << "package/verdalo.ico is stale; run `make trees`";
 
     EXPECT_EQ(commandOutput("identify -format '%w %h,' " + shellQuote(made.string())), "16 16,32 32,48 48,256 256,");
     // At 16 pixels each covers 8 x 8 of the sprite's, so the crown reaches
@@ -83,7 +83,8 @@ TEST_F(MakeIcon, AnImageItCannotUseOrAFileItCannotWriteIsOneLineAndNoIcon)
         int status;
     } cases[] = {
         {"no arguments", "", 2},
-        {"an icon of another kind", "'" + (source / "assets/tree1.tga").string() + "' '" + (folder / "icon.bmp").string() + "'", 2},
+        {"an icon of another kind",
+         "'" + (source / "assets/tree1.tga").string() + "' '" + (folder / "icon.bmp").string() + "'", 2},
         {"a missing image", "'" + (folder / "missing.tga").string() + "' '" + (folder / "icon.png").string() + "'", 1},
         {"a truncated image", "'" + (folder / "short.tga").string() + "' '" + (folder / "icon.png").string() + "'", 1},
         {"a folder that does not exist",
