@@ -92,12 +92,13 @@ fuzz: deps configure-sanitizers
 	@cmake --build $(sanitizers_DIR) -j $(JOBS) --target fuzz_tga
 	VERDALO_FUZZ_SECONDS=600 ctest --test-dir $(sanitizers_DIR) -R '^fuzz_tga$$' --output-on-failure
 
-# Redraws assets/tree1.tga and assets/tree2.tga, and the icon made from the
-# first; commit them with the generator.
+# Redraws assets/tree1.tga and assets/tree2.tga, and the icons made from the
+# first (the desktop's and verdalo.exe's); commit them with the generator.
 trees: run-deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target make_trees make_icon >/dev/null
 	'$(BUILD)/make_trees' assets
 	'$(BUILD)/make_icon' assets/tree1.tga package/verdalo.png
+	'$(BUILD)/make_icon' assets/tree1.tga package/verdalo.ico
 
 # A scripted flight under a private Xvfb, one screenshot per step in build/tour.
 # A step with no name acts without a picture.
@@ -123,9 +124,10 @@ windows-deps:
 windows: configure-windows
 	@cmake --build $(windows_DIR) -j $(JOBS) --target verdalo
 
-# build-windows/verdalo-VERSION-win64.zip: verdalo.exe, its images and a note.
+# build-windows/verdalo-VERSION-win64.zip (verdalo.exe, its images and a note)
+# and verdalo-VERSION-win64-setup.exe, the installer with an uninstaller.
 package-windows: windows
-	cd $(windows_DIR) && cpack -G ZIP
+	cd $(windows_DIR) && cpack
 
 # The program, its tree images, menu entry, icon, manual page and docs, into
 # PREFIX (cmake --install). What it wrote is kept in $(BUILD)/installed.txt,

@@ -36,12 +36,16 @@ set(_made ${PROJECT_BINARY_DIR}/package)
 if(WIN32)
   configure_file(package/windows-readme.txt ${_made}/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(LICENSE ${_made}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${_made}/README.txt ${_made}/LICENSE.txt DESTINATION .)
+  # The zip's own: the setup shows the licence itself and has an uninstaller.
+  install(FILES ${_made}/README.txt ${_made}/LICENSE.txt DESTINATION . COMPONENT zip_note)
 else()
   configure_file(package/verdalo.metainfo.xml.in ${_made}/${VERDALO_APP_ID}.metainfo.xml @ONLY)
   install(FILES ${_made}/${VERDALO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES package/verdalo.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
-  install(FILES README.md LICENSE package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # RPM systems keep licences apart, in share/licenses (cmake/package.cmake).
+  set(VERDALO_LICENSEDIR ${CMAKE_INSTALL_DOCDIR} CACHE STRING "Where the licence is installed")
+  install(FILES README.md package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES LICENSE DESTINATION ${VERDALO_LICENSEDIR})
   # The menu entry and the manual page name the folders the install really
   # uses, so they are written when it runs (cmake/install-written.cmake).
   install(CODE "
@@ -58,7 +62,7 @@ else()
     include([[${CMAKE_CURRENT_LIST_DIR}/install-written.cmake]])
   ")
 
-  # Makes package/verdalo.png from assets/tree1.tga (`make trees`).
+  # Makes package/verdalo.png and package/verdalo.ico from assets/tree1.tga (`make trees`).
   add_executable(make_icon tools/make_icon.cpp)
   target_link_libraries(make_icon PRIVATE verdalo_image)
   set_target_properties(make_icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
@@ -78,8 +82,19 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake)
 set(CPACK_VERDALO_ARCHIVE_PREFIX ${CMAKE_INSTALL_PREFIX})
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
+  # The zip, and the setup (its own settings are in cmake/cpack-options.cmake).
+  set(CPACK_GENERATOR ZIP NSIS)
   set(CPACK_PACKAGE_FILE_NAME verdalo-${PROJECT_VERSION}-win64)
+  set(CPACK_VERDALO_SOURCE ${PROJECT_SOURCE_DIR})
+
+  # verdalo.exe carries its icon (package/verdalo.ico, `make trees`) and its
+  # version, product name and licence, as Windows shows them.
+  enable_language(RC)
+  file(STRINGS LICENSE VERDALO_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+  set(VERDALO_ICO ${PROJECT_SOURCE_DIR}/package/verdalo.ico)
+  configure_file(package/verdalo.rc.in ${_made}/verdalo.rc @ONLY)
+  target_sources(verdalo PRIVATE ${_made}/verdalo.rc)
+  set_property(SOURCE ${_made}/verdalo.rc APPEND PROPERTY OBJECT_DEPENDS ${VERDALO_ICO})
 else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_PACKAGE_FILE_NAME verdalo-${PROJECT_VERSION}-Linux)
@@ -88,5 +103,23 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The RPM's Requires are what rpmbuild's own generator finds in the program
+  # (the sonames it links); the folders that the system's filesystem package
+  # owns stay out of its file list.
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
+  set(CPACK_RPM_PACKAGE_AUTOREQ ON)
+  # Its menu entry and manual page name /usr: not relocatable.
+  set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+  set(CPACK_RPM_PACKAGE_SUMMARY "Fly-through over a random fractal landscape with trees")
+  set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  # The packager from the maintainer; no build-id links, which would put
+  # /usr/lib/.build-id in a package of one program.
+  set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${VERDALO_MAINTAINER}\n%define _build_id_links none")
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/applications /usr/share/icons /usr/share/icons/hicolor
+    /usr/share/icons/hicolor/128x128 /usr/share/icons/hicolor/128x128/apps /usr/share/licenses /usr/share/man
+    /usr/share/man/man6 /usr/share/metainfo)
+  set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/verdalo/LICENSE")
 endif()
 include(CPack)

@@ -2,7 +2,7 @@
 # Installs what this machine lacks of what Verdalo needs: for the program a
 # C++ compiler, make, CMake, the OpenGL, GLU and GLUT development files and
 # xdpyinfo (make run's display check); with "package" what make package needs
-# besides (dpkg-shlibdeps); with "test" the test tools as well.
+# besides (dpkg-shlibdeps, rpmbuild); with "test" the test tools as well.
 # What is missing is found as the build finds it (commands on PATH,
 # pkg-config, then CMake's own find modules), never by asking a package
 # database, so when nothing is missing no package manager is called.
@@ -34,6 +34,9 @@ xwininfo    x11-utils        -                 -             -                 -
 xdotool     xdotool          -                 -             -                 -
 imagemagick imagemagick      -                 -             -                 -
 dpkg-shlibdeps dpkg-dev      -                 -             -                 -
+rpmbuild    rpm              rpm-build         -             rpm-build         -
+rpmlint     rpmlint          -                 -             -                 -
+cpio        cpio             -                 -             -                 -
 lintian     lintian          -                 -             -                 -
 desktop-file-validate desktop-file-utils - -      -                 -
 appstreamcli appstream       -                 -             -                 -
@@ -98,9 +101,9 @@ found() {
 run_commands=(compiler make cmake)
 [ "$(uname -s)" = Darwin ] || run_commands+=(xdpyinfo)
 rounds=("${run_commands[*]}" "gl glu glut")
-[ "$mode" = run ] || rounds[0]+=" dpkg-shlibdeps"
+[ "$mode" = run ] || rounds[0]+=" dpkg-shlibdeps rpmbuild"
 if [ "$mode" = test ]; then
-  rounds[0]+=" clang xvfb xwininfo xdotool imagemagick lintian desktop-file-validate appstreamcli man"
+  rounds[0]+=" clang xvfb xwininfo xdotool imagemagick lintian rpmlint cpio desktop-file-validate appstreamcli man"
   rounds[1]+=" gtest benchmark fuzzer"
 fi
 

@@ -22,6 +22,8 @@ have Xvfb                                    | xvfb xauth
 have xdotool                                 | xdotool
 have xwininfo                                | x11-utils
 have convert                                 | imagemagick
+have makensis                                | nsis
+have wrestool                                | icoutils
 '
 # Wherever this system's multiarch layout put it: one of the places will do.
 faketime_found() {

@@ -42,6 +42,38 @@ TEST_F(MakeIcon, CommittedIconIsWhatTheToolMakesFromTheCommittedTree)
     EXPECT_EQ(alpha(64, 0), 0) << "nothing on the top row";
 }
 
+// Windows' icon: the committed one is the tool's, and an image tool finds in it
+// the usual sizes, each the tree upright on a clear ground.
+TEST_F(MakeIcon, CommittedWindowsIconIsWhatTheToolMakesInTheUsualSizes)
+{
+    std::string err;
+    fs::path made = folder / "icon.ico";
+    std::string args = shellQuote((source / "assets/tree1.tga").string()) + " " + shellQuote(made.string());
+    ASSERT_EQ(makeIcon(folder, args, err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(readText(made) == readText(source / "package/verdalo.ico"))
+        << "package/verdalo.ico is stale; run `make trees`";
+
+    EXPECT_EQ(commandOutput("identify -format '%w %h,' " + shellQuote(made.string())), "16 16,32 32,48 48,256 256,");
+    // At 16 pixels each covers 8 x 8 of the sprite's, so the crown reaches
+    // the top row and the trunk's foot is partly clear.
+    const int sizes[] = {16, 32, 48, 256};
+    for (int k = 0; k < 4; k++) {
+        int size = sizes[k];
+        SCOPED_TRACE(std::to_string(size) + " pixels");
+        std::string pixels = commandOutput("convert " + shellQuote(made.string() + "[" + std::to_string(k) + "]") +
+                                           " -depth 8 rgba:-");
+        ASSERT_EQ(pixels.size(), (size_t)size * size * 4);
+        auto alpha = [&](int x, int y) { return (unsigned char)pixels[((size_t)y * size + x) * 4 + 3]; };
+        EXPECT_EQ(alpha(0, 0), 0);
+        EXPECT_EQ(alpha(size - 1, 0), 0);
+        EXPECT_GE(alpha(size / 2, size - 1), size > 16 ? 255 : 128) << "trunk foot at the bottom";
+        if (size > 16) {
+            EXPECT_EQ(alpha(size / 2, 0), 0) << "nothing on the top row";
+        }
+    }
+}
+
 TEST_F(MakeIcon, AnImageItCannotUseOrAFileItCannotWriteIsOneLineAndNoIcon)
 {
     std::ofstream(folder / "short.tga") << "not an image";
@@ -51,6 +83,8 @@ TEST_F(MakeIcon, AnImageItCannotUseOrAFileItCannotWriteIsOneLineAndNoIcon)
         int status;
     } cases[] = {
         {"no arguments", "", 2},
+        {"an icon of another kind",
+         "'" + (source / "assets/tree1.tga").string() + "' '" + (folder / "icon.bmp").string() + "'", 2},
         {"a missing image", "'" + (folder / "missing.tga").string() + "' '" + (folder / "icon.png").string() + "'", 1},
         {"a truncated image", "'" + (folder / "short.tga").string() + "' '" + (folder / "icon.png").string() + "'", 1},
         {"a folder that does not exist",

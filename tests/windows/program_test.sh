@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The cross-built verdalo.exe under Wine, one check a CTest test: its DLL
-# imports, then the real program in a window on the X display CTest runs
-# under, driven by xdotool and seen by ImageMagick.
-#   program_test.sh imports|full|one-image|zip
-# From CTest's environment: EXE, TREE_COUNT (tools built for Windows), ASSETS,
-# ZIP (what make package-windows makes), CENSUS (the desktop build's pixel
-# counter), WORK (where shots and logs go) and WINE_RUN (the build's Wine launcher).
+# imports and resources, then the real program in a window on the X display
+# CTest runs under, driven by xdotool and seen by ImageMagick, as built, as
+# unpacked from the zip and as installed by the setup.
+#   program_test.sh imports|resources|full|one-image|zip|setup-install|setup-flight|setup-uninstall|setup-elsewhere
+# From CTest's environment: EXE, TREE_COUNT, SHORTCUT (tools built for
+# Windows), ASSETS, ZIP and SETUP (what make package-windows makes), VERSION,
+# PUBLISHER, CENSUS (the desktop build's pixel counter), WORK (where shots and
+# logs go) and WINE_RUN (the build's Wine launcher).
 set -u
-check=${1:?usage: program_test.sh imports|full|one-image|zip}
+check=${1:?usage: program_test.sh CHECK}
 mkdir -p "$WORK"
 if [ "$check" != imports ] && [ ! -x "$CENSUS" ]; then
   echo "FAIL $check: no $CENSUS; make test builds the desktop build first"
@@ -114,6 +116,73 @@ escape() {
   [ "$(cat "$WORK/$1.out")" = "$before" ] || fail "$1: stdout" "more output after F5"
 }
 
+# The setup's places, as Windows names them.
+install_dir='C:\Program Files\Verdalo'
+menu_dir='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Verdalo'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Verdalo'
+
+# unix_path WINDOWS_PATH: where Wine keeps it on this side.
+unix_path() { "${wine_run[@]}" winepath.exe -u "$1" 2>/dev/null | tr -d '\r'; }
+
+# registry_value NAME: the installed-programs entry's value NAME ("" if none).
+registry_value() {
+  "${wine_run[@]}" reg.exe query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+# run_setup [FOLDER]: runs the setup silently, into FOLDER if given; its
+# status. /D= takes the rest of the command line as it stands, unquoted, so
+# a batch file starts it, as a person would type it.
+run_setup() {
+  local temp
+  temp=$(unix_path 'C:\windows\temp')
+  cp "$SETUP" "$temp/verdalo-setup.exe" &&
+    printf '@C:\\windows\\temp\\verdalo-setup.exe /S%s\r\n@exit /b %%errorlevel%%\r\n' "${1:+ /D=$1}" \
+      >"$temp/verdalo-setup.bat" &&
+    "${wine_run[@]}" cmd.exe /c 'C:\windows\temp\verdalo-setup.bat' >"$WORK/setup.log" 2>&1
+  local status=$?
+  rm -f "$temp/verdalo-setup.exe" "$temp/verdalo-setup.bat"
+  return $status
+}
+
+# installed_as FOLDER: the setup put verdalo.exe, both images and its
+# uninstaller in FOLDER (a Windows path) and nothing else, and a Start-menu
+# shortcut "Verdalo" that starts FOLDER's verdalo.exe in FOLDER.
+installed_as() {
+  local folder=$1 unix listed link target start
+  unix=$(unix_path "$folder")
+  listed=$(cd "$unix" 2>/dev/null && find . -type f | sort | tr '\n' ' ')
+  local want="./Uninstall.exe ./tree1.tga ./tree2.tga ./verdalo.exe "
+  [ "$listed" = "$want" ] && pass "installed in $folder: $want" || fail "files in $folder" "'$listed'"
+  link=$("${wine_run[@]}" "$SHORTCUT" "$menu_dir\Verdalo.lnk" 2>&1 | tr -d '\r')
+  target=$(sed -n 1p <<<"$link") start=$(sed -n 2p <<<"$link")
+  [ "$target" = "$folder\verdalo.exe" ] && pass "shortcut Verdalo starts '$target'" ||
+    fail "shortcut target" "'$link'"
+  [ "$start" = "$folder" ] && pass "shortcut Verdalo starts in '$start'" || fail "shortcut start folder" "'$start'"
+}
+
+# uninstalled FOLDER: the uninstaller (run as the installed-programs list runs it,
+# silently) leaves nothing of the install behind: no files, no folder, no
+# Start-menu entries, no installed-programs entry. It copies itself away and
+# returns at once, so its work is waited for.
+uninstalled() {
+  local folder=$1 command unix menu
+  command=$(registry_value UninstallString)
+  command=${command//\"/}
+  if [ -z "$command" ]; then fail "uninstall" "no UninstallString"; return; fi
+  "${wine_run[@]}" "$command" /S >"$WORK/uninstall.log" 2>&1 ||
+    fail "uninstall" "'$command /S' failed: $(tail -3 "$WORK/uninstall.log")"
+  unix=$(unix_path "$folder") menu=$(unix_path "$menu_dir")
+  if until_ok 60 eval '[ ! -e "$unix" ] && [ ! -e "$menu" ]'; then
+    pass "uninstaller /S removed $folder and the Start-menu folder"
+  else
+    fail "uninstall" "left $(find "$unix" "$menu" 2>/dev/null | tr '\n' ' ')"
+  fi
+  if "${wine_run[@]}" reg.exe query "$uninstall_key" >/dev/null 2>&1; then
+    fail "uninstall" "the installed-programs entry is still there"
+  else pass "no installed-programs entry left"; fi
+}
+
 case $check in
 imports)
   # The executable needs only DLLs that Windows ships.
@@ -122,6 +191,23 @@ imports)
     <<<"$(sed 's/\.dll$//' <<<"$imports")")
   if [ -n "$imports" ] && [ -z "$extra" ]; then pass "static: imports only $(echo $imports)"
   else fail "static" "imports $(echo ${extra:-nothing})"; fi
+  ;;
+resources)
+  # The icon Explorer shows, in the usual sizes, and the version information,
+  # read back from the executable.
+  rm -rf "$WORK/resources" && mkdir -p "$WORK/resources"
+  wrestool -x --type=14 -o "$WORK/resources/icon.ico" "$EXE" 2>/dev/null
+  sizes=$(icotool -l "$WORK/resources/icon.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*--bit-depth=32.*/\1/p' | tr '\n' ' ')
+  [ "$sizes" = "16 32 48 256 " ] && pass "icon in sizes $sizes(32-bit)" || fail "icon" "sizes '$sizes'"
+  wrestool -x --raw --type=16 "$EXE" 2>/dev/null | iconv -f UTF-16LE -t UTF-8 2>/dev/null | tr -c '[:print:]' '\n' |
+    grep -v '^$' >"$WORK/resources/version.txt"
+  for pair in "ProductName Verdalo" "ProductVersion $VERSION" "FileVersion $VERSION" "CompanyName $PUBLISHER" \
+    "OriginalFilename verdalo.exe"; do
+    grep -qxF -A1 "${pair%% *}" "$WORK/resources/version.txt" &&
+      [ "$(grep -xF -A1 "${pair%% *}" "$WORK/resources/version.txt" | sed -n 2p)" = "${pair#* }" ] &&
+      pass "version: $pair" || fail "version" "no '$pair' in $(tr '\n' ' ' <"$WORK/resources/version.txt")"
+  done
+  grep -q 'MIT License' "$WORK/resources/version.txt" && pass "version: licence named" || fail "version" "no licence"
   ;;
 full)
   # With both tree images, as a user starts it.
@@ -187,6 +273,10 @@ zip)
     grep -q $'\r$' "$WORK/zip/$top/README.txt" && pass "zip: README.txt has Windows line ends" ||
       fail "zip: README.txt" "no CRLF"
     EXE=$WORK/zip/$top/verdalo.exe
+    # Stripped for the zip, it keeps its icon and version.
+    kinds=$(wrestool -l "$EXE" 2>/dev/null | grep -o '\[type=[a-z_]*' | cut -c7- | sort -u | tr '\n' ' ')
+    [ "$kinds" = "group_icon icon version " ] && pass "zip: verdalo.exe has $kinds" ||
+      fail "zip: verdalo.exe resources" "'$kinds'"
     for from in zip:"$WORK/zip/$top" elsewhere:"$WORK/no-images"; do
       name=zip-${from%%:*}
       start "$name" "${from#*:}" || continue
@@ -202,6 +292,51 @@ zip)
   else
     fail "zip" "cannot unpack $ZIP"
   fi
+  ;;
+setup-install)
+  # The setup, silent: the files, the shortcut, and the installed-programs
+  # entry with version, publisher and the program's icon.
+  run_setup && pass "setup /S" || fail "setup /S" "status $?: $(tail -3 "$WORK/setup.log")"
+  installed_as "$install_dir"
+  for pair in "DisplayName Verdalo" "DisplayVersion $VERSION" "Publisher $PUBLISHER" \
+    "DisplayIcon $install_dir\verdalo.exe"; do
+    got=$(registry_value "${pair%% *}")
+    [ "$got" = "${pair#* }" ] && pass "installed programs: $pair" || fail "installed programs: ${pair%% *}" "'$got'"
+  done
+  ;;
+setup-flight)
+  # The installed program started as its shortcut says, in its start folder
+  # (in a folder of no images when the shortcut names none).
+  [ -n "$faketime" ] || { echo "FAIL faketime: libfaketime.so.1 not found (package libfaketime)"; exit 1; }
+  link=$("${wine_run[@]}" "$SHORTCUT" "$menu_dir\Verdalo.lnk" 2>&1 | tr -d '\r')
+  target=$(sed -n 1p <<<"$link") start=$(sed -n 2p <<<"$link")
+  [ -n "$target" ] || { echo "FAIL shortcut: '$link'"; exit 1; }
+  EXE=$(unix_path "$target")
+  if [ -n "$start" ]; then from=$(unix_path "$start")
+  else rm -rf "$WORK/no-start" && mkdir -p "$WORK/no-start" && from=$WORK/no-start; fi
+  if start setup "$from"; then
+    if settled "$WORK/setup.png"; then
+      read -r sky water land tree _ <<<"$(census "$WORK/setup.png")"
+      [ "$tree" -ge 20 ] && pass "setup: first frame has $tree tree pixels" || fail "setup: first frame" "tree $tree"
+    else fail "setup: first frame" "no settled frame with terrain"; fi
+    lines=$(program_lines "$WORK/setup.err")
+    [ -z "$lines" ] && pass "setup: nothing on stderr from the program" || fail "setup: stderr" "$lines"
+    f5 setup
+    escape setup
+  fi
+  ;;
+setup-uninstall)
+  uninstalled "$install_dir"
+  ;;
+setup-elsewhere)
+  # /D= another folder, with a space in its name: everything goes there.
+  elsewhere='C:\Verdalo games\Verdalo'
+  run_setup "$elsewhere" && pass "setup /S /D=$elsewhere" || fail "setup /D=" "$(tail -3 "$WORK/setup.log")"
+  installed_as "$elsewhere"
+  [ "$(registry_value DisplayIcon)" = "$elsewhere\verdalo.exe" ] && pass "installed programs: icon in $elsewhere" ||
+    fail "installed programs: DisplayIcon" "'$(registry_value DisplayIcon)'"
+  uninstalled "$elsewhere"
+  rmdir "$(unix_path 'C:\Verdalo games')" 2>/dev/null
   ;;
 *) echo "program_test.sh: no check '$check'" >&2; exit 2 ;;
 esac
