@@ -7,7 +7,7 @@
 # From CTest's environment: EXE, TREE_COUNT, SHORTCUT (tools built for
 # Windows), ASSETS, ZIP and SETUP (what make package-windows makes), VERSION,
 # PUBLISHER, CENSUS (the desktop build's pixel counter), WORK (where shots and
-# logs go) and WINE_RUN (the build's Wine launcher).
+# logs go) and WINE_RUN (the build's Wine launcher and its arguments, a line each).
 set -u
 check=${1:?usage: program_test.sh CHECK}
 mkdir -p "$WORK"
@@ -15,7 +15,7 @@ if [ "$check" != imports ] && [ ! -x "$CENSUS" ]; then
   echo "FAIL $check: no $CENSUS; make test builds the desktop build first"
   exit 1
 fi
-read -r -a wine_run <<<"$WINE_RUN"
+mapfile -t wine_run <<<"$WINE_RUN"
 
 failed=0
 pass() { echo "ok   $1"; }
