@@ -15,6 +15,9 @@ const seed = 1700000300;
 const steps = [
   ['start', ''], ['turn', 'd d d'], ['look-down', 'f f f'], ['walk', 'w w w'],
   ['billboards-off', 'click:3'], ['rise', 'space space'], ['zoom', 'x x x'], ['f5', 'F5'],
+  // Two rasterizers put one-pixel lines a pixel apart here and there: the
+  // wireframe is judged by how many pixels of each class it shows.
+  ['wireframe', 'click:1', 'lines'],
 ];
 const pageKeys = { space: ' ', F5: 'F5' };
 
@@ -32,7 +35,7 @@ describe('the page and the desktop program', { concurrency: false }, () => {
   });
   after(async () => { if (session) await session.close(); });
 
-  for (const [name, action] of steps) {
+  for (const [name, action, judge] of steps) {
     it(`agree after ${name}${action ? ` (${action})` : ''}`, async (t) => {
       const page = session.page;
       const n = await swaps(page);
@@ -52,7 +55,13 @@ describe('the page and the desktop program', { concurrency: false }, () => {
       const off = differing(web, desktop, 24);
       const counts = `page ${JSON.stringify(census(web))}, desktop ${JSON.stringify(census(desktop))}`;
       t.diagnostic(`${off} pixels differ by more than 24`);
-      assert.ok(off < 500, `${off} pixels differ by more than 24; ${counts}`);
+      if (judge === 'lines') {
+        const seen = census(web), wanted = census(desktop);
+        const apart = Object.keys(seen).filter((k) => Math.abs(seen[k] - wanted[k]) > 1000);
+        assert.deepEqual(apart, [], counts);
+      } else {
+        assert.ok(off < 500, `${off} pixels differ by more than 24; ${counts}`);
+      }
     });
   }
 });
