@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // GL 1.1 names and types that WebGL lacks.
 typedef double GLdouble;
@@ -24,11 +25,15 @@ enum : GLenum {
     glClamp = 0x2900, glNever = 0x0200, glAlways = 0x0207, webContextLost = 0x9242
 };
 
-// One vertex as the shaders read it. unit: 0 untextured, else 1 + the
-// texture slot of its draw.
-struct Vertex {
-    float x, y, z, s, t;
+// A vertex as the shaders read it, in two arrays: what every draw reads,
+// and what only textured draws read, so that the untextured mesh uploads
+// 16 bytes a vertex. unit: 0 untextured, else 1 + the texture slot of its draw.
+struct Point {
+    float x, y, z;
     unsigned char rgba[4];
+};
+struct Texel {
+    float s, t;
     unsigned char unit, pad[3];
 };
 
@@ -70,7 +75,10 @@ struct Texture {
     unsigned char *pixels;  // the image as uploaded, kept for a lost context
 };
 
-static Vertex vertices[maxVertices];
+static Point points[maxVertices];
+static Texel texels[maxVertices];
+// Where the texels start in a buffer, behind room for every point.
+static const GLsizeiptr texelBase = (GLsizeiptr)sizeof points;
 static Draw draws[maxDraws];
 static int vertexCount, drawCount;
 
@@ -97,9 +105,10 @@ static GLenum error = GL_NO_ERROR;
 // Inside glBegin/glEnd: the primitive's mode, where its vertices start, and a
 // quad's corners until it is whole.
 static GLenum beginMode;
-static bool inside;
+static bool inside, runTextured;
 static int runStart;
-static Vertex corners[4];
+static Point cornerPoints[4];
+static Texel cornerTexels[4];
 static int cornerCount;
 
 // The WebGL side, rebuilt whole after a lost context.
@@ -235,7 +244,7 @@ static void build()
     texturedProgram = link("#define TEXTURED\n");
     glGenBuffers(1, &vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof vertices, nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof points + sizeof texels, nullptr, GL_DYNAMIC_DRAW);
     keptBuffer = 0;
     keptDrawCount = 0;
     for (Texture &t : textures)
@@ -316,18 +325,24 @@ static void applyState(const State &s)
 
 // The one place draws reach WebGL: the layout of a vertex, the program, its
 // uniforms, the state and the textures, set per draw.
-static void drawAll(const Draw *list, int count)
+static void drawAll(const Draw *list, int count, GLsizeiptr texelsAt)
 {
-    for (GLuint k = 0; k < 4; k++)
-        glEnableVertexAttribArray(k);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void *)offsetof(Vertex, x));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void *)offsetof(Vertex, s));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), (void *)offsetof(Vertex, rgba));
-    glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(Vertex), (void *)offsetof(Vertex, unit));
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Point), (void *)offsetof(Point, x));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Point), (void *)offsetof(Point, rgba));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Texel), (void *)(texelsAt + offsetof(Texel, s)));
+    glVertexAttribPointer(3, 1, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(Texel), (void *)(texelsAt + offsetof(Texel, unit)));
     for (int d = 0; d < count; d++) {
         const Draw &draw = list[d];
         bool textured = draw.textures[0] != 0;
         GLuint program = textured ? texturedProgram : plainProgram;
+        for (GLuint k : {1u, 3u}) {
+            if (textured)
+                glEnableVertexAttribArray(k);
+            else
+                glDisableVertexAttribArray(k);
+        }
         glUseProgram(program);
         glUniformMatrix4fv(glGetUniformLocation(program, "matrix"), 1, GL_FALSE, draw.matrix);
         glUniform1i(glGetUniformLocation(program, "alphaFunction"), draw.state.alphaTest ? draw.state.alphaFunction : 7);
@@ -344,6 +359,22 @@ static void drawAll(const Draw *list, int count)
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
+    glDisableVertexAttribArray(1);
+    glDisableVertexAttribArray(3);
+}
+
+// The batch into a buffer laid out as drawAll reads it: the points, and the
+// texels from the first textured draw on.
+static void upload(GLsizeiptr texelsAt)
+{
+    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)vertexCount * (GLsizeiptr)sizeof(Point), points);
+    int first = vertexCount;
+    for (int d = 0; d < drawCount; d++)
+        if (draws[d].textures[0] && draws[d].first < first)
+            first = draws[d].first;
+    if (first < vertexCount)
+        glBufferSubData(GL_ARRAY_BUFFER, texelsAt + (GLsizeiptr)first * (GLsizeiptr)sizeof(Texel),
+                        (GLsizeiptr)(vertexCount - first) * (GLsizeiptr)sizeof(Texel), texels + first);
 }
 
 // Draws what the batch holds, in one upload, and empties it.
@@ -351,14 +382,14 @@ static void flush()
 {
     if (drawCount > 0 && ready()) {
         glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)vertexCount * (GLsizeiptr)sizeof(Vertex), vertices);
-        drawAll(draws, drawCount);
+        upload(texelBase);
+        drawAll(draws, drawCount, texelBase);
         if (keepNext) {
             if (!keptBuffer)
                 glGenBuffers(1, &keptBuffer);
             glBindBuffer(GL_ARRAY_BUFFER, keptBuffer);
-            glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertexCount * (GLsizeiptr)sizeof(Vertex), vertices,
-                         GL_STATIC_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, sizeof points + sizeof texels, nullptr, GL_STATIC_DRAW);
+            upload(texelBase);
             memcpy(keptDraws, draws, sizeof(Draw) * (size_t)drawCount);
             keptDrawCount = drawCount;
             keepNext = false;
@@ -376,7 +407,7 @@ void webDrawKeptFrame()
         return;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBindBuffer(GL_ARRAY_BUFFER, keptBuffer);
-    drawAll(keptDraws, keptDrawCount);
+    drawAll(keptDraws, keptDrawCount, texelBase);
 }
 
 // ---- primitives ----
@@ -422,7 +453,7 @@ static int slotFor(Draw &d, int texture)
 
 static void toEyeSpace(int first, int count, const float m[16])
 {
-    for (Vertex *v = vertices + first; v < vertices + first + count; v++) {
+    for (Point *v = points + first; v < points + first + count; v++) {
         float x = v->x, y = v->y, z = v->z;
         v->x = m[0] * x + m[4] * y + m[8] * z + m[12];
         v->y = m[1] * x + m[5] * y + m[9] * z + m[13];
@@ -441,7 +472,9 @@ static void endRun()
     int texture = drawnTexture();
     const Matrix &mv = modelview[modelviewDepth], &p = projection[projectionDepth];
     Draw *last = drawCount ? &draws[drawCount - 1] : nullptr;
-    bool joins = last && last->mode == mode && sameState(last->state, state) && last->projectionSerial == p.serial;
+    // A draw is textured or not throughout: only textured runs write texels.
+    bool joins = last && last->mode == mode && sameState(last->state, state) && last->projectionSerial == p.serial &&
+                 (texture != 0) == (last->textures[0] != 0);
     Draw saved;
     if (joins)
         saved = *last;
@@ -477,7 +510,7 @@ static void endRun()
         last = &d;
     }
     if (texture)
-        for (Vertex *v = vertices + runStart; v < vertices + vertexCount; v++)
+        for (Texel *v = texels + runStart; v < texels + vertexCount; v++)
             v->unit = (unsigned char)(slot + 1);
     last->count += count;
 }
@@ -495,6 +528,8 @@ void webBegin(GLenum mode)
         flush();
     beginMode = mode;
     inside = true;
+    // Neither texturing nor the binding can change before glEnd.
+    runTextured = drawnTexture() != 0;
     runStart = vertexCount;
     cornerCount = 0;
 }
@@ -527,7 +562,7 @@ void webTexCoord2f(GLfloat s, GLfloat t)
     texT = t;
 }
 
-static void put(const Vertex &v)
+static void put(const Point &p, const Texel &t)
 {
     if (vertexCount == maxVertices) {
         // A batch full inside one primitive: what it holds so far is drawn.
@@ -538,27 +573,29 @@ static void put(const Vertex &v)
         flush();
         runStart = 0;
     }
-    vertices[vertexCount++] = v;
+    // Only textured draws read texels.
+    if (runTextured)
+        texels[vertexCount] = t;
+    points[vertexCount++] = p;
 }
 
 void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
     if (!inside)
         return;  // GL leaves a vertex outside glBegin/glEnd undefined
-    Vertex v;
-    v.x = x, v.y = y, v.z = z, v.s = texS, v.t = texT;
-    memcpy(v.rgba, colour, 4);
-    v.unit = 0;
+    Point p = {x, y, z, {colour[0], colour[1], colour[2], colour[3]}};
+    Texel t = {texS, texT, 0, {}};
     if (beginMode != glQuads) {
-        put(v);
+        put(p, t);
         return;
     }
     // A quad is drawn as two triangles, 0 1 2 and 0 2 3.
-    corners[cornerCount++] = v;
+    cornerPoints[cornerCount] = p;
+    cornerTexels[cornerCount++] = t;
     if (cornerCount == 4) {
         const int order[6] = {0, 1, 2, 0, 2, 3};
         for (int k : order)
-            put(corners[k]);
+            put(cornerPoints[k], cornerTexels[k]);
         cornerCount = 0;
     }
 }
