@@ -18,6 +18,9 @@ const steps = [
   // Two rasterizers put one-pixel lines a pixel apart here and there: the
   // wireframe is judged by how many pixels of each class it shows.
   ['wireframe', 'click:1', 'lines'],
+  // Close on trees that stand in front of one another: where a tree's cut-out
+  // texels wrote depth, the tree behind would lose its crown.
+  ['solid', 'click:1'], ['trees-close', 'd*10 f*3 x*14'],
 ];
 const pageKeys = { space: ' ', F5: 'F5' };
 
@@ -44,7 +47,7 @@ describe('the page and the desktop program', { concurrency: false }, () => {
         await page.mouse.click(500, 250, { button: action === 'click:3' ? 'right' : 'left' });
         frames = 2;
       } else if (action) {
-        for (const key of action.split(' ')) {
+        for (const key of action.split(' ').flatMap((k) => Array(+(k.split('*')[1] || 1)).fill(k.split('*')[0]))) {
           await page.keyboard.press(pageKeys[key] || key);
           frames += 2;
         }
