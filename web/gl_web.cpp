@@ -113,7 +113,12 @@ static int cornerCount;
 
 // The WebGL side, rebuilt whole after a lost context.
 static bool started, lost;
-static GLuint plainProgram, texturedProgram, vertexBuffer;
+struct Program {
+    GLuint name;
+    GLint matrix, alphaFunction, alphaReference;
+};
+static Program plainProgram, texturedProgram;
+static GLuint vertexBuffer;
 static GLint maxTextureSize = 64;
 
 static void raise(GLenum e)
@@ -207,7 +212,7 @@ static GLuint compile(GLenum kind, const char *prefix, const char *source)
     return shader;
 }
 
-static GLuint link(const char *prefix)
+static Program link(const char *prefix)
 {
     GLuint program = glCreateProgram();
     GLuint vs = compile(GL_VERTEX_SHADER, "", vertexSource), fs = compile(GL_FRAGMENT_SHADER, prefix, fragmentSource);
@@ -222,7 +227,8 @@ static GLuint link(const char *prefix)
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "slot0"), 0);
     glUniform1i(glGetUniformLocation(program, "slot1"), 1);
-    return program;
+    return {program, glGetUniformLocation(program, "matrix"), glGetUniformLocation(program, "alphaFunction"),
+            glGetUniformLocation(program, "alphaReference")};
 }
 
 static void uploadTexture(Texture &t)
@@ -262,8 +268,8 @@ static void build()
 // new ones are made.
 static void forget()
 {
-    glDeleteProgram(plainProgram);
-    glDeleteProgram(texturedProgram);
+    glDeleteProgram(plainProgram.name);
+    glDeleteProgram(texturedProgram.name);
     glDeleteBuffers(1, &vertexBuffer);
     if (keptBuffer)
         glDeleteBuffers(1, &keptBuffer);
@@ -336,17 +342,17 @@ static void drawAll(const Draw *list, int count, GLsizeiptr texelsAt)
     for (int d = 0; d < count; d++) {
         const Draw &draw = list[d];
         bool textured = draw.textures[0] != 0;
-        GLuint program = textured ? texturedProgram : plainProgram;
+        const Program &program = textured ? texturedProgram : plainProgram;
         for (GLuint k : {1u, 3u}) {
             if (textured)
                 glEnableVertexAttribArray(k);
             else
                 glDisableVertexAttribArray(k);
         }
-        glUseProgram(program);
-        glUniformMatrix4fv(glGetUniformLocation(program, "matrix"), 1, GL_FALSE, draw.matrix);
-        glUniform1i(glGetUniformLocation(program, "alphaFunction"), draw.state.alphaTest ? draw.state.alphaFunction : 7);
-        glUniform1f(glGetUniformLocation(program, "alphaReference"), draw.state.alphaReference);
+        glUseProgram(program.name);
+        glUniformMatrix4fv(program.matrix, 1, GL_FALSE, draw.matrix);
+        glUniform1i(program.alphaFunction, draw.state.alphaTest ? draw.state.alphaFunction : 7);
+        glUniform1f(program.alphaReference, draw.state.alphaReference);
         if (textured)
             for (int slot = 0; slot < maxSlots; slot++) {
                 // An unused slot samples the first one's texture: never read.
