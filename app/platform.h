@@ -2,8 +2,8 @@
 // GL, GLU and GLUT headers, and through app/platform_system.h the few
 // operating-system calls the program makes besides the C library. Every
 // source that draws includes this, never the system GL headers themselves.
-// The web build (emscripten) takes the Linux branch: its GL, GLU and GLUT
-// headers have the same names, and web/gl_web.cpp mends where its GL differs.
+// The web build (emscripten) has GLUT's header from emscripten and draws
+// through the project's own GL layer over WebGL (web/gl.h).
 #pragma once
 
 #if defined(__APPLE__)
@@ -15,6 +15,9 @@
 #else
 #include <GLUT/glut.h>
 #endif
+#elif defined(__EMSCRIPTEN__)
+#include <GL/glut.h>
+#include "web/gl.h"
 #else
 // On Windows glut.h brings in what gl.h needs first (APIENTRY, WINGDIAPI).
 #include <GL/glut.h>

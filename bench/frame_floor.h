@@ -1,6 +1,5 @@
 // The frame's floor: the program's own frame for a view, its GL calls written
-// down once and played back (bench/tape.h). The desktop bench and the
-// browser's share it.
+// down once and played back (bench/tape.h), for the desktop bench.
 #pragma once
 
 #include "bench/tape.h"

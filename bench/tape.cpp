@@ -49,7 +49,7 @@ static bool footInView()
     GLfloat modelf[16], projectionf[16];
     GLdouble model[16], projection[16];
     GLint viewport[4];
-    // As floats: the GL keeps them so, and the browser's GL has no glGetDoublev.
+    // As floats: the GL keeps them so.
     glGetFloatv(GL_MODELVIEW_MATRIX, modelf);
     glGetFloatv(GL_PROJECTION_MATRIX, projectionf);
     glGetIntegerv(GL_VIEWPORT, viewport);

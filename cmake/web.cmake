@@ -1,13 +1,15 @@
-# The browser build (emcmake, emscripten): GL, GLU and GLUT are emscripten's
-# JavaScript libraries over WebGL, with its emulation of the fixed-function
-# pipeline, so there is nothing to find; the targets only carry the link options.
+# The browser build (emcmake, emscripten): GLUT is emscripten's JavaScript
+# library over the page's canvas; GL 1.1 and GLU are the project's own layer
+# over WebGL (web/gl_web.cpp), which every web program links through the GL
+# target. There is nothing to find.
+add_library(verdalo_webgl STATIC ${PROJECT_SOURCE_DIR}/web/gl_web.cpp)
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
 add_library(OpenGL::GLU INTERFACE IMPORTED GLOBAL)
 add_library(GLUT::GLUT INTERFACE IMPORTED GLOBAL)
-# The terrain's single glBegin holds 393,216 vertices (about 7.9 MB), beyond the
-# emulation's default 2 MiB buffer for immediate-mode vertices.
-target_link_options(OpenGL::GL INTERFACE
-  "SHELL:-s LEGACY_GL_EMULATION=1" "SHELL:-s GL_MAX_TEMP_BUFFER_SIZE=16777216")
+# The layer's batch holds the whole mesh and a tree on every cell (22 MB)
+# beside the world's grids.
+target_link_libraries(OpenGL::GL INTERFACE verdalo_webgl)
+target_link_options(OpenGL::GL INTERFACE "SHELL:-s INITIAL_MEMORY=67108864")
 set(VERDALO_GL_MISSING)
 
 # Debian's emcc optimises its JavaScript with Debian's own acorn.

@@ -15,6 +15,12 @@ const seed = 1700000300;
 const steps = [
   ['start', ''], ['turn', 'd d d'], ['look-down', 'f f f'], ['walk', 'w w w'],
   ['billboards-off', 'click:3'], ['rise', 'space space'], ['zoom', 'x x x'], ['f5', 'F5'],
+  // Two rasterizers put one-pixel lines a pixel apart here and there: the
+  // wireframe is judged by how many pixels of each class it shows.
+  ['wireframe', 'click:1', 'lines'],
+  // Close on trees that stand in front of one another: where a tree's cut-out
+  // texels wrote depth, the tree behind would lose its crown.
+  ['solid', 'click:1'], ['trees-close', 'd*10 f*3 x*14'],
 ];
 const pageKeys = { space: ' ', F5: 'F5' };
 
@@ -32,7 +38,7 @@ describe('the page and the desktop program', { concurrency: false }, () => {
   });
   after(async () => { if (session) await session.close(); });
 
-  for (const [name, action] of steps) {
+  for (const [name, action, judge] of steps) {
     it(`agree after ${name}${action ? ` (${action})` : ''}`, async (t) => {
       const page = session.page;
       const n = await swaps(page);
@@ -41,7 +47,7 @@ describe('the page and the desktop program', { concurrency: false }, () => {
         await page.mouse.click(500, 250, { button: action === 'click:3' ? 'right' : 'left' });
         frames = 2;
       } else if (action) {
-        for (const key of action.split(' ')) {
+        for (const key of action.split(' ').flatMap((k) => Array(+(k.split('*')[1] || 1)).fill(k.split('*')[0]))) {
           await page.keyboard.press(pageKeys[key] || key);
           frames += 2;
         }
@@ -52,7 +58,13 @@ describe('the page and the desktop program', { concurrency: false }, () => {
       const off = differing(web, desktop, 24);
       const counts = `page ${JSON.stringify(census(web))}, desktop ${JSON.stringify(census(desktop))}`;
       t.diagnostic(`${off} pixels differ by more than 24`);
-      assert.ok(off < 500, `${off} pixels differ by more than 24; ${counts}`);
+      if (judge === 'lines') {
+        const seen = census(web), wanted = census(desktop);
+        const apart = Object.keys(seen).filter((k) => Math.abs(seen[k] - wanted[k]) > 1000);
+        assert.deepEqual(apart, [], counts);
+      } else {
+        assert.ok(off < 500, `${off} pixels differ by more than 24; ${counts}`);
+      }
     });
   }
 });
