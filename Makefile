@@ -167,9 +167,10 @@ web:
 	@echo "building $(web_DIR)/index.html"
 	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo >/dev/null
 
-# Serves the page on 127.0.0.1 only, on a free port, and prints the address.
+# Serves the page on 127.0.0.1 only, on a free port, and prints the address;
+# make serve-web LAN=1 opens it to the local network too, and says so.
 serve-web: web
-	@node tools/serve-web.mjs $(web_DIR)
+	@node tools/serve-web.mjs $(if $(LAN),--lan) "$(web_DIR)"
 
 # The browser's figures: a frame against its floor in the page, and the page's
 # load to its first frame.

@@ -3,6 +3,7 @@
 // its frames read back as pixels.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
@@ -11,6 +12,13 @@ import { serveFolder } from '../../tools/serve-web.mjs';
 export const pageFolder = process.env.VERDALO_WEB_BUILD || path.resolve('build-web');
 export const shotFolder = process.env.VERDALO_WEB_SHOTS || path.join(pageFolder, 'shots');
 export const canvasWidth = 1000, canvasHeight = 500;
+
+// A fresh folder in the system's temporary folder, removed when the process ends.
+export function tempFolder(prefix = 'verdalo-web-') {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  process.on('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
+  return folder;
+}
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
