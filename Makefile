@@ -91,12 +91,14 @@ fuzz: deps configure-sanitizers
 	@cmake --build $(sanitizers_DIR) -j $(JOBS) --target fuzz_tga
 	VERDALO_FUZZ_SECONDS=600 ctest --test-dir $(sanitizers_DIR) -R '^fuzz_tga$$' --output-on-failure
 
-# Redraws assets/tree1.tga and assets/tree2.tga, and the icon made from the
-# first; commit them with the generator.
+# Redraws assets/tree1.tga and assets/tree2.tga, and the icons made from the
+# first (the desktop's and the page's); commit them with the generator.
 trees: run-deps configure-native
 	@cmake --build $(BUILD) -j $(JOBS) --target make_trees make_icon >/dev/null
 	$(BUILD)/make_trees assets
 	$(BUILD)/make_icon assets/tree1.tga package/verdalo.png
+	$(BUILD)/make_icon assets/tree1.tga web/icon-192.png 192
+	$(BUILD)/make_icon assets/tree1.tga web/icon-512.png 512
 
 # A scripted flight under a private Xvfb, one screenshot per step in build/tour.
 # A step with no name acts without a picture.

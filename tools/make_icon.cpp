@@ -1,6 +1,8 @@
-// Makes the desktop icon from the leafy tree sprite: make_icon TREE.tga ICON.png.
+// Makes the desktop icon from the leafy tree sprite: make_icon TREE.tga ICON.png [SIZE].
 // The icon is the sprite as it stands, top row first as PNG wants it; texels
-// cut out by the alpha test become fully transparent black. Prints nothing on
+// cut out by the alpha test become fully transparent black. With SIZE (16 to
+// 1024) the sprite is scaled to fill a SIZE x SIZE square, each pixel taking
+// the nearest texel, as the page's icons need. Prints nothing on
 // success; otherwise one line on stderr and exit status 1 (2 for a bad
 // command line).
 //
@@ -71,17 +73,21 @@ static Bytes storeZlib(const Bytes &raw)
     return z;
 }
 
-// RGBA rows, top first, each after its filter byte 0 (none).
-static Bytes pngOf(const tgaInfo *image)
+// RGBA rows, top first, each after its filter byte 0 (none); size 0 keeps
+// the sprite's own.
+static Bytes pngOf(const tgaInfo *image, int size)
 {
-    int w = image->width, h = image->height;
+    int sw = image->width, sh = image->height;
+    int w = size ? size : sw, h = size ? size : sh;
     bool topFirst = image->imageDescriptor & 0x20;
     Bytes raw;
     raw.reserve((size_t)h * (1 + 4 * (size_t)w));
     for (int row = 0; row < h; row++) {
-        const unsigned char *p = image->imageData + (size_t)(topFirst ? row : h - 1 - row) * 4 * w;
+        int sy = (int)((long)row * sh / h);
+        const unsigned char *line = image->imageData + (size_t)(topFirst ? sy : sh - 1 - sy) * 4 * sw;
         raw.push_back(0);
-        for (int x = 0; x < w; x++, p += 4) {
+        for (int x = 0; x < w; x++) {
+            const unsigned char *p = line + 4 * (size_t)((long)x * sw / w);
             bool cut = p[3] == 0;
             for (int c = 0; c < 4; c++)
                 raw.push_back(cut ? 0 : p[c]);
@@ -100,8 +106,14 @@ static Bytes pngOf(const tgaInfo *image)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: make_icon TREE.tga ICON.png\n");
+    int size = 0;
+    if (argc == 4) {
+        char *end = nullptr;
+        long n = strtol(argv[3], &end, 10);
+        size = *argv[3] && *end == '\0' && n >= 16 && n <= 1024 ? (int)n : -1;
+    }
+    if ((argc != 3 && argc != 4) || size < 0) {
+        fprintf(stderr, "usage: make_icon TREE.tga ICON.png [SIZE, 16 to 1024]\n");
         return 2;
     }
     tgaInfo *image = tgaLoad(argv[1]);
@@ -111,7 +123,7 @@ int main(int argc, char **argv)
         tgaDestroy(image);
         return 1;
     }
-    Bytes png = pngOf(image);
+    Bytes png = pngOf(image, size);
     tgaDestroy(image);
     FILE *out = fopen(argv[2], "wb");
     bool written = out && fwrite(png.data(), 1, png.size(), out) == png.size();
