@@ -34,14 +34,19 @@ const chromiumFlags = [
   '--hide-scrollbars', '--mute-audio', '--window-size=1100,700',
 ];
 
+// A phone held upright: its viewport, density and touch screen.
+export const phone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+
 // Opens the page (or another file of the folder) with Date.now() frozen at
 // seed seconds, which is what the program's time(0) reads. Every console
-// message and page error is kept.
-export async function openPage(seed, file = '') {
-  const { server, url } = await serveFolder(pageFolder);
+// message and page error is kept. The viewport is the canvas's size of old
+// unless given (a puppeteer viewport: phone, for one); folder is the page's
+// folder to serve, the build's by default.
+export async function openPage(seed, file = '', { viewport = { width: canvasWidth, height: canvasHeight }, folder = pageFolder } = {}) {
+  const { server, url } = await serveFolder(folder);
   const browser = await puppeteer.launch({
     executablePath: findChromium(), headless: true, args: chromiumFlags,
-    defaultViewport: { width: 1100, height: 700 },
+    defaultViewport: viewport,
   });
   const page = await browser.newPage();
   const messages = [], errors = [], loads = [];
@@ -54,7 +59,7 @@ export async function openPage(seed, file = '') {
   await page.goto(url + file);
   if (!file) await waitForSwaps(page, 1);
   const session = {
-    browser, page, server, messages, errors, loads,
+    browser, page, server, url, messages, errors, loads,
     async close() {
       await browser.close();
       server.close();
@@ -72,9 +77,17 @@ export async function waitForSwaps(page, n, timeout = 60000) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
-// The canvas as the page shows it, 8-bit RGB.
+// The canvas as the page shows it, 8-bit RGB, at one pixel a CSS pixel; what
+// the page floats above it (legend, controls, output) is hidden for the shot.
 export async function grab(page, name) {
-  const png = await page.screenshot({ clip: { x: 0, y: 0, width: canvasWidth, height: canvasHeight } });
+  const { width, height } = await page.evaluate(() => {
+    for (const e of document.body.children) if (e.id !== 'canvas') e.style.visibility = 'hidden';
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return { width: box.width, height: box.height };
+  });
+  const scale = 1 / (page.viewport().deviceScaleFactor || 1);
+  const png = await page.screenshot({ clip: { x: 0, y: 0, width, height, scale } });
+  await page.evaluate(() => { for (const e of document.body.children) e.style.visibility = ''; });
   if (name) {
     fs.mkdirSync(shotFolder, { recursive: true });
     fs.writeFileSync(path.join(shotFolder, `${name}.png`), png);
