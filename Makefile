@@ -47,7 +47,7 @@ windows_FLAGS := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DCMAKE_
 windows_NEEDS := windows-deps host-tools
 
 .PHONY: run-deps deps host-tools build run test $(TESTS:%=test-%) $(TESTS:%=configure-%) windows-deps windows \
-  web-deps web serve-web bench-web install uninstall package package-windows fuzz trees tour bench clean
+  web-deps web package-web serve-web bench-web install uninstall package package-windows fuzz trees tour bench clean
 
 run-deps:
 	@tools/install-deps.sh
@@ -161,13 +161,20 @@ web-deps: host-tools
 host-tools: deps configure-native
 	@cmake --build $(BUILD) -j $(JOBS) --target verdalo_frames verdalo_census >/dev/null
 
-# The page in build-web/ (index.html, verdalo.js, .wasm, .data), built with
+# The page in build-web/ (index.html, its script, style, manifest, icons and
+# service worker, verdalo.js, .wasm, .data), built with
 # emscripten from the same CMakeLists.txt.
 web:
 	@tools/install-web-deps.sh
 	@cmake -S . -B $(web_DIR) $(web_FLAGS) >/dev/null
 	@echo "building $(web_DIR)/index.html"
-	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo >/dev/null
+	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo_page >/dev/null
+
+# build-web/verdalo-VERSION-web.zip: the page as a site for any static web
+# server (README: In a browser).
+package-web: web
+	@cmake --build $(web_DIR) --target package_web >/dev/null
+	@ls $(web_DIR)/verdalo-*-web.zip
 
 # Serves the page on 127.0.0.1 only, on a free port, and prints the address;
 # make serve-web LAN=1 opens it to the local network too, and says so.

@@ -129,7 +129,7 @@
   function onTouch(event) {
     if (event.target !== canvas) return;
     event.stopImmediatePropagation();
-    event.preventDefault();
+    if (event.cancelable) event.preventDefault();
     if (!running()) return;
     if (event.type === 'touchcancel') {
       release();
@@ -186,6 +186,14 @@
     for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
       button.addEventListener(type, () => unpress(button));
     button.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+
+  // GLUT hears a mouse button's release anywhere on the page; the page's own
+  // buttons keep theirs.
+  for (const type of ['mousedown', 'mouseup']) {
+    window.addEventListener(type, (e) => {
+      if (e.target instanceof Element && e.target.closest('#legend, #legend-show, #controls')) e.stopImmediatePropagation();
+    }, true);
   }
 
   // --- Nothing stays held once the fingers are gone. ----------------------
