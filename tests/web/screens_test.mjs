@@ -125,7 +125,6 @@ describe('a phone', { concurrency: false }, () => {
     start = await grab(page, 'phone-start');
     const all = census(start);
     assert.ok(all.land > 2000 && all.sky > 2000, JSON.stringify(all));
-    await page.screenshot({ path: `${shotFolder}/phone.png` });
   });
 
   it('turns with a drag, and the same drag back returns the view; no touch toggles the wireframe', async () => {
@@ -137,6 +136,8 @@ describe('a phone', { concurrency: false }, () => {
     await waitForStill(page);
     const turned = await grab(page, 'phone-turned');
     assert.ok(differing(turned, start, 24) > 5000, 'a drag to the right did not turn');
+    // The page as a person holds it, for the README.
+    await page.screenshot({ path: `${shotFolder}/phone.png` });
     // Back slowly, in more moves: the length counts, not the speed.
     await drag(page, 300, 520, 80, 520, 40);
     await waitForStill(page);
@@ -215,7 +216,11 @@ describe('a phone', { concurrency: false }, () => {
     const a = await grab(page), n = await swaps(page);
     await new Promise((r) => setTimeout(r, 1500));
     assert.equal(await swaps(page), n, 'frames drawn with no finger down');
-    assert.equal(differing(await grab(page), a), 0);
+    // A frame now (releasing '1' draws one and does nothing else) moves
+    // nothing unless a key is still held.
+    await page.evaluate(() => Module._pageKey(49, 0));
+    await waitForSwaps(page, n + 1);
+    assert.equal(differing(await grab(page), a), 0, 'a key was still held');
   });
 
   it('nothing stays held when the page loses focus, from a finger or a key', async () => {
