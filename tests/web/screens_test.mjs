@@ -50,6 +50,20 @@ describe('a desktop window', { concurrency: false }, () => {
     });
   }
 
+  // Headless Chromium's emulation changes the density without telling the
+  // page (no resize, no media query change), so the move comes with a new size.
+  it('moved to a screen of twice the density, draws a new frame at twice the pixels', async () => {
+    const n = await swaps(page);
+    await page.setViewport({ width: 900, height: 450, deviceScaleFactor: 2 });
+    await waitForSwaps(page, n + 1);
+    await waitForStill(page);
+    assert.deepEqual(await canvasSizes(page), { css: [0, 0, 900, 450], buffer: [1800, 900] });
+    const frame = await grab(page);
+    assert.ok(census(frame, 0, 0, 900, 20).sky >= 900 * 20 * 0.99 && blackPixels(frame) < 200);
+    await page.setViewport({ width: 1000, height: 500 });
+    await waitForStill(page);
+  });
+
   it('shows the keys, not the touch controls; the legend hides, and stays hidden after a reload', async () => {
     await page.setViewport({ width: 1000, height: 500 });
     await waitForStill(page);
