@@ -9,8 +9,9 @@
   const running = () => typeof Module === 'object' && Module.calledRun && Module.exitStatus === undefined;
 
   // --- The drawing buffer: CSS size times the density, up to densityCap. --
-  // Above 2 a phone's buffer is 2.25 times as many pixels again for a
-  // sharpness few eyes tell apart, and the frame costs that much more.
+  // Past 2 a phone's buffer holds 2.25 times the pixels for a sharpness few
+  // eyes tell apart. The frame is bound by its vertices (in SwiftShader it
+  // costs the same at 1, 2 and 3), but a phone's GPU also pays per pixel.
   const densityCap = 2;
   function fit() {
     if (!running()) return;

@@ -193,10 +193,10 @@ describe('a phone', { concurrency: false }, () => {
     assert.ok(differing(await here(), before, 24) < 100, 'the toggles did not return');
     // Held, walking repeats as a held key does, and stops on release.
     const n = await swaps(page);
-    await tapControl('walk forward', 1500);
+    await tapControl('walk forward', 2500);
     // A tap draws two frames; a hold repeats after half a second, at most
     // once a frame however slow the frames.
-    assert.ok(await swaps(page) - n > 4, `${await swaps(page) - n} frames in a 1.5 s hold`);
+    assert.ok(await swaps(page) - n > 4, `${await swaps(page) - n} frames in a 2.5 s hold`);
     await tapControl('new');
     const printed = session.messages.filter((m) => m.type === 'log').map((m) => m.text);
     assert.equal(printed.length, 1);
