@@ -48,7 +48,7 @@ windows_FLAGS := -DCMAKE_TOOLCHAIN_FILE='$(CURDIR)/cmake/mingw-w64.cmake' -DCMAK
 windows_NEEDS := windows-deps host-tools
 
 .PHONY: run-deps deps host-tools build run test $(TESTS:%=test-%) $(TESTS:%=configure-%) windows-deps windows \
-  web-deps web serve-web bench-web install uninstall package package-windows fuzz trees tour bench clean
+  web-deps web package-web serve-web bench-web install uninstall package package-windows fuzz trees tour bench clean
 
 run-deps:
 	@tools/install-deps.sh
@@ -93,12 +93,14 @@ fuzz: deps configure-sanitizers
 	VERDALO_FUZZ_SECONDS=600 ctest --test-dir $(sanitizers_DIR) -R '^fuzz_tga$$' --output-on-failure
 
 # Redraws assets/tree1.tga and assets/tree2.tga, and the icons made from the
-# first (the desktop's and verdalo.exe's); commit them with the generator.
+# first (the desktop's, verdalo.exe's and the page's); commit them with the generator.
 trees: run-deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target make_trees make_icon >/dev/null
 	'$(BUILD)/make_trees' assets
 	'$(BUILD)/make_icon' assets/tree1.tga package/verdalo.png
 	'$(BUILD)/make_icon' assets/tree1.tga package/verdalo.ico
+	'$(BUILD)/make_icon' assets/tree1.tga web/icon-192.png 192
+	'$(BUILD)/make_icon' assets/tree1.tga web/icon-512.png 512
 
 # A scripted flight under a private Xvfb, one screenshot per step in build/tour.
 # A step with no name acts without a picture.
@@ -162,17 +164,25 @@ web-deps: host-tools
 host-tools: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_frames verdalo_census >/dev/null
 
-# The page in build-web/ (index.html, verdalo.js, .wasm, .data), built with
+# The page in build-web/ (index.html, its script, style, manifest, icons and
+# service worker, verdalo.js, .wasm, .data), built with
 # emscripten from the same CMakeLists.txt.
 web:
 	@tools/install-web-deps.sh
 	@cmake -S . -B $(web_DIR) $(web_FLAGS) >/dev/null
 	@echo "building $(web_DIR)/index.html"
-	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo >/dev/null
+	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo_page >/dev/null
 
-# Serves the page on 127.0.0.1 only, on a free port, and prints the address.
+# build-web/verdalo-VERSION-web.zip: the page as a site for any static web
+# server (README: In a browser).
+package-web: web
+	@cmake --build $(web_DIR) --target package_web >/dev/null
+	@ls $(web_DIR)/verdalo-*-web.zip
+
+# Serves the page on 127.0.0.1 only, on a free port, and prints the address;
+# make serve-web LAN=1 opens it to the local network too, and says so.
 serve-web: web
-	@node tools/serve-web.mjs $(web_DIR)
+	@node tools/serve-web.mjs $(if $(LAN),--lan) "$(web_DIR)"
 
 # The browser's figures: a frame against its floor in the page, and the page's
 # load to its first frame.

@@ -1,6 +1,8 @@
 // Makes the program's icons from the leafy tree sprite:
-//   make_icon TREE.tga ICON.png   the desktop icon, the sprite as it stands
-//   make_icon TREE.tga ICON.ico   Windows' icon, at 16, 32, 48 and 256 pixels
+//   make_icon TREE.tga ICON.png          the desktop icon, the sprite as it stands
+//   make_icon TREE.tga ICON.png SIZE     the sprite filling a SIZE x SIZE square
+//                                        (16 to 1024), as the page's icons need
+//   make_icon TREE.tga ICON.ico          Windows' icon, at 16, 32, 48 and 256 pixels
 // Texels cut out by the alpha test become fully transparent black. Prints
 // nothing on success; otherwise one line on stderr and exit status 1 (2 for a
 // bad command line).
@@ -317,8 +319,14 @@ static bool endsWith(const char *s, const char *end)
 int main(int argc, char **argv)
 {
     bool ico = argc == 3 && endsWith(argv[2], ".ico");
-    if (argc != 3 || !(ico || endsWith(argv[2], ".png"))) {
-        fprintf(stderr, "usage: make_icon TREE.tga ICON.png|ICON.ico\n");
+    int size = 0;
+    if (argc == 4) {
+        char *end = nullptr;
+        long n = strtol(argv[3], &end, 10);
+        size = *argv[3] && *end == '\0' && n >= 16 && n <= 1024 ? (int)n : -1;
+    }
+    if ((argc != 3 && argc != 4) || size < 0 || !(ico || endsWith(argv[2], ".png"))) {
+        fprintf(stderr, "usage: make_icon TREE.tga ICON.png [SIZE, 16 to 1024] | ICON.ico\n");
         return 2;
     }
     tgaInfo *image = tgaLoad(argv[1]);
@@ -330,7 +338,7 @@ int main(int argc, char **argv)
     }
     Picture sprite = pictureOf(image);
     tgaDestroy(image);
-    Bytes icon = ico ? icoOf(sprite) : pngOf(sprite);
+    Bytes icon = ico ? icoOf(sprite) : pngOf(size ? scaled(sprite, size) : sprite);
     FILE *out = fopen(argv[2], "wb");
     bool written = out && fwrite(icon.data(), 1, icon.size(), out) == icon.size();
     if (out && fclose(out) != 0)

@@ -10,8 +10,10 @@ fifo=$(mktemp -u)
 mkfifo "$fifo"
 # -noreset: a server that resets when its last client leaves refuses the next
 # one for a moment. -r: no key auto-repeat, so that a key is held exactly as
-# long as a test holds it, however slowly a busy machine lets it go.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -r +extension GLX 3>"$fifo" 2>/dev/null &
+# long as a test holds it, however slowly a busy machine lets it go. The
+# screen holds a 1200 x 800 window at the program's place (100, 100), which
+# the page's frames are compared with.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset -r +extension GLX 3>"$fifo" 2>/dev/null &
 xvfb=$!
 read -r -t 20 number <"$fifo"
 rm -f "$fifo"

@@ -4,7 +4,7 @@
 // (make tour) and the desktop frames that the page's are compared with.
 //   verdalo_frames SEED FOLDER STEP ...
 // A STEP is NAME=ACTION, or =ACTION to act without a picture. An ACTION is
-// click:BUTTON, or xdotool key names separated by spaces, each pressed N times
+// click:BUTTON, size:WxH (the window resized), or xdotool key names separated by spaces, each pressed N times
 // when written KEY*N; an empty ACTION is the frame as it is. Escape ends the
 // flight after the last step. With VERDALO_PRELOAD naming the web's random
 // source it grows the page's world.
@@ -37,9 +37,15 @@ int main(int argc, char **argv)
             return 2;
         }
         std::string name = step.substr(0, equals), action = step.substr(equals + 1);
-        if (action.rfind("click:", 0) == 0)
+        int w = 0, h = 0;
+        if (action.rfind("click:", 0) == 0) {
             session.click(atoi(action.c_str() + 6));
-        else
+        } else if (sscanf(action.c_str(), "size:%dx%d", &w, &h) == 2) {
+            if (!session.resize(w, h)) {
+                fprintf(stderr, "verdalo_frames: the window did not take %dx%d\n", w, h);
+                return 1;
+            }
+        } else
             session.key(action);
         if (name.empty())
             continue;

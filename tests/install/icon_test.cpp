@@ -34,7 +34,7 @@ TEST_F(MakeIcon, CommittedIconIsWhatTheToolMakesFromTheCommittedTree)
 
     // The picture itself, as an image tool reads it: the sprite upright, its
     // cut-out texels clear, the foot of the trunk opaque at the bottom centre.
-    std::string pixels = commandOutput("convert '" + made.string() + "' -depth 8 rgba:-");
+    std::string pixels = commandOutput("convert " + shellQuote(made.string()) + " -depth 8 rgba:-");
     ASSERT_EQ(pixels.size(), 128u * 128u * 4u);
     auto alpha = [&](int x, int y) { return (unsigned char)pixels[(y * 128 + x) * 4 + 3]; };
     EXPECT_EQ(alpha(0, 0), 0);
@@ -74,6 +74,25 @@ TEST_F(MakeIcon, CommittedWindowsIconIsWhatTheToolMakesInTheUsualSizes)
     }
 }
 
+// The page's icons: the sprite filling a square of the size asked, upright.
+TEST_F(MakeIcon, PageIconsAreWhatTheToolMakesAtTheirSizes)
+{
+    for (int size : {192, 512}) {
+        SCOPED_TRACE(size);
+        std::string err, name = "icon-" + std::to_string(size) + ".png";
+        fs::path made = folder / name;
+        ASSERT_EQ(makeIcon(folder, shellQuote((source / "assets/tree1.tga").string()) + " " + shellQuote(made.string()) +
+                                       " " + std::to_string(size), err), 0) << err;
+        EXPECT_TRUE(readText(made) == readText(source / "web" / name)) << "web/" << name << " is stale; run `make trees`";
+        std::string pixels = commandOutput("convert " + shellQuote(made.string()) + " -depth 8 rgba:-");
+        ASSERT_EQ(pixels.size(), (size_t)size * size * 4);
+        auto alpha = [&](int x, int y) { return (unsigned char)pixels[((size_t)y * size + x) * 4 + 3]; };
+        EXPECT_EQ(alpha(0, 0), 0);
+        EXPECT_EQ(alpha(size / 2, size - 1), 255) << "trunk foot at the bottom";
+        EXPECT_EQ(alpha(size / 2, 0), 0) << "nothing on the top row";
+    }
+}
+
 TEST_F(MakeIcon, AnImageItCannotUseOrAFileItCannotWriteIsOneLineAndNoIcon)
 {
     std::ofstream(folder / "short.tga") << "not an image";
@@ -87,6 +106,8 @@ TEST_F(MakeIcon, AnImageItCannotUseOrAFileItCannotWriteIsOneLineAndNoIcon)
          "'" + (source / "assets/tree1.tga").string() + "' '" + (folder / "icon.bmp").string() + "'", 2},
         {"a missing image", "'" + (folder / "missing.tga").string() + "' '" + (folder / "icon.png").string() + "'", 1},
         {"a truncated image", "'" + (folder / "short.tga").string() + "' '" + (folder / "icon.png").string() + "'", 1},
+        {"a size that is not a number", "'" + (source / "assets/tree1.tga").string() + "' '" + (folder / "icon.png").string() + "' 19x", 2},
+        {"a size too large", "'" + (source / "assets/tree1.tga").string() + "' '" + (folder / "icon.png").string() + "' 4096", 2},
         {"a folder that does not exist",
          "'" + (source / "assets/tree1.tga").string() + "' '" + (folder / "none/icon.png").string() + "'", 1},
     };

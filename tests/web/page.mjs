@@ -3,6 +3,7 @@
 // its frames read back as pixels.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
@@ -11,6 +12,13 @@ import { serveFolder } from '../../tools/serve-web.mjs';
 export const pageFolder = process.env.VERDALO_WEB_BUILD || path.resolve('build-web');
 export const shotFolder = process.env.VERDALO_WEB_SHOTS || path.join(pageFolder, 'shots');
 export const canvasWidth = 1000, canvasHeight = 500;
+
+// A fresh folder in the system's temporary folder, removed when the process ends.
+export function tempFolder(prefix = 'verdalo-web-') {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  process.on('exit', () => fs.rmSync(folder, { recursive: true, force: true }));
+  return folder;
+}
 
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -26,14 +34,24 @@ const chromiumFlags = [
   '--hide-scrollbars', '--mute-audio', '--window-size=1100,700',
 ];
 
+// A phone held upright: its viewport, density and touch screen.
+export const phone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+
 // Opens the page (or another file of the folder) with Date.now() frozen at
 // seed seconds, which is what the program's time(0) reads. Every console
-// message and page error is kept.
-export async function openPage(seed, file = '') {
-  const { server, url } = await serveFolder(pageFolder);
+// message and page error is kept. The viewport is the canvas's size of old
+// unless given (a puppeteer viewport: phone, for one); folder is the page's
+// folder to serve, the build's by default.
+// hostName, if given, is a name the browser takes for the loopback address:
+// the page comes from another host over plain http, where no service worker
+// runs.
+export async function openPage(seed, file = '', { viewport = { width: canvasWidth, height: canvasHeight }, folder = pageFolder, hostName } = {}) {
+  const { server, url: local, port } = await serveFolder(folder);
+  const url = hostName ? `http://${hostName}:${port}/` : local;
   const browser = await puppeteer.launch({
-    executablePath: findChromium(), headless: true, args: chromiumFlags,
-    defaultViewport: { width: 1100, height: 700 },
+    executablePath: findChromium(), headless: true,
+    args: [...chromiumFlags, ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : [])],
+    defaultViewport: viewport,
   });
   const page = await browser.newPage();
   const messages = [], errors = [], loads = [];
@@ -46,10 +64,10 @@ export async function openPage(seed, file = '') {
   await page.goto(url + file);
   if (!file) await waitForSwaps(page, 1);
   const session = {
-    browser, page, server, messages, errors, loads,
+    browser, page, server, url, port, messages, errors, loads,
     async close() {
       await browser.close();
-      server.close();
+      session.server.close();  // the test may have served the folder anew
     },
   };
   return session;
@@ -64,9 +82,17 @@ export async function waitForSwaps(page, n, timeout = 60000) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
-// The canvas as the page shows it, 8-bit RGB.
+// The canvas as the page shows it, 8-bit RGB, at one pixel a CSS pixel; what
+// the page floats above it (legend, controls, output) is hidden for the shot.
 export async function grab(page, name) {
-  const png = await page.screenshot({ clip: { x: 0, y: 0, width: canvasWidth, height: canvasHeight } });
+  const { width, height } = await page.evaluate(() => {
+    for (const e of document.body.children) if (e.id !== 'canvas') e.style.visibility = 'hidden';
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return { width: box.width, height: box.height };
+  });
+  const scale = 1 / (page.viewport().deviceScaleFactor || 1);
+  const png = await page.screenshot({ clip: { x: 0, y: 0, width, height, scale } });
+  await page.evaluate(() => { for (const e of document.body.children) e.style.visibility = ''; });
   if (name) {
     fs.mkdirSync(shotFolder, { recursive: true });
     fs.writeFileSync(path.join(shotFolder, `${name}.png`), png);
@@ -99,4 +125,42 @@ export function differing(a, b, tolerance = 0) {
         Math.abs(a.rgb[k + 2] - b.rgb[k + 2]) > tolerance)
       n++;
   return n;
+}
+
+// Fingers on the page's touch screen, as the browser's input takes them: type
+// is touchStart, touchMove, touchEnd or touchCancel, points the fingers down
+// after it ({ x, y, id }, CSS pixels).
+const cdpSessions = new WeakMap();
+export async function touch(page, type, points = []) {
+  if (!cdpSessions.has(page)) cdpSessions.set(page, await page.createCDPSession());
+  await cdpSessions.get(page).send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(({ x, y, id = 0 }) => ({ x, y, id, radiusX: 1, radiusY: 1, force: 1 })),
+  });
+}
+
+// One finger from (x0, y0) to (x1, y1) in steps moves, then lifted.
+export async function drag(page, x0, y0, x1, y1, steps = 10) {
+  await touch(page, 'touchStart', [{ x: x0, y: y0 }]);
+  for (let k = 1; k <= steps; k++)
+    await touch(page, 'touchMove', [{ x: x0 + (x1 - x0) * k / steps, y: y0 + (y1 - y0) * k / steps }]);
+  await touch(page, 'touchEnd');
+}
+
+// Waits until the page has drawn no frame for quiet ms; the frames drawn
+// meanwhile.
+export async function waitForStill(page, quiet = 800, timeout = 60000) {
+  const start = await swaps(page);
+  const end = Date.now() + timeout;
+  let last = start, since = Date.now();
+  while (Date.now() - since < quiet) {
+    if (Date.now() > end) throw new Error(`the page kept drawing for ${timeout} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+    const n = await swaps(page);
+    if (n !== last) {
+      last = n;
+      since = Date.now();
+    }
+  }
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return last - start;
 }

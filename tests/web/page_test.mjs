@@ -125,7 +125,7 @@ describe('the page', { concurrency: false }, () => {
     assert.equal(session.loads.length, 1);
     assert.ok(differing(before, after) > 10000, 'F5 drew the same world');
     // The page as a person sees it, for the README.
-    await page.screenshot({ path: `${shotFolder}/page.png`, clip: { x: 0, y: 0, width: 1000, height: 540 } });
+    await page.screenshot({ path: `${shotFolder}/page.png` });
   });
 
   it('the buttons toggle wireframe and billboards, and toggle back', async () => {

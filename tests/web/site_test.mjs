@@ -1,0 +1,119 @@
+// The site archive as a person hosts it: unpacked, served, flown; after one
+// visit flown again with no network at all; and a new build's files loaded
+// once it is served. Where no service worker can run, the page flies quietly.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { serveFolder } from '../../tools/serve-web.mjs';
+import { census, grab, openPage, tempFolder, waitForSwaps } from './page.mjs';
+
+const seed = 1700000300;
+const pageFiles = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
+  'sw.js', 'verdalo.js', 'verdalo.wasm', 'verdalo.data'];
+let site, session, page;
+
+// The page shows land: it flies.
+async function flies() {
+  await waitForSwaps(page, 1);
+  const all = census(await grab(page));
+  assert.ok(all.land > 1000 && all.sky > 1000, JSON.stringify(all));
+}
+
+// The cache names the page's origin holds, and the one its worker's file names.
+const cacheNames = () => page.evaluate(() => caches.keys());
+const builtName = () => /const cacheName = '([^']+)'/.exec(fs.readFileSync(path.join(site, 'sw.js'), 'utf8'))[1];
+
+describe('the site archive', { concurrency: false }, () => {
+  before(() => {
+    const zip = process.env.VERDALO_SITE_ZIP;
+    assert.ok(fs.existsSync(zip || ''), `no site archive at ${zip}`);
+    const top = tempFolder();
+    execFileSync(process.env.VERDALO_CMAKE, ['-E', 'tar', 'xf', zip], { cwd: top });
+    const folders = fs.readdirSync(top);
+    assert.deepEqual(folders, [path.basename(zip, '.zip')]);
+    site = path.join(top, folders[0]);
+  });
+  after(async () => { if (session) await session.close(); });
+
+  it("holds the page's files in one folder", () => {
+    assert.deepEqual(fs.readdirSync(site).sort(), [...pageFiles].sort());
+  });
+
+  it('flies when served from the unpacked archive, and is installable: manifest and both icons', async () => {
+    session = await openPage(seed, '', { folder: site });
+    page = session.page;
+    await flies();
+    const manifest = await page.evaluate(async () => {
+      const m = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+      const sizes = await Promise.all(m.icons.map((icon) => new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+        image.onerror = () => resolve('unreadable');
+        image.src = icon.src;
+      })));
+      return { name: m.name, display: m.display, start: m.start_url, declared: m.icons.map((i) => i.sizes), sizes };
+    });
+    assert.deepEqual(manifest, {
+      name: 'Verdalo', display: 'standalone', start: './',
+      declared: ['192x192', '512x512'], sizes: ['192x192', '512x512'],
+    });
+  });
+
+  it('after one visit, flies with the network cut and the server gone', async () => {
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000 });
+    assert.deepEqual(await cacheNames(), [builtName()]);
+    const kept = await page.evaluate(async (name) => (await (await caches.open(name)).keys()).length, builtName());
+    // Every file but the worker, which the browser keeps itself, and the folder.
+    assert.equal(kept, pageFiles.length, "the cache lacks some of the page's files");
+    await new Promise((r) => session.server.close(r));
+    session.server.closeAllConnections();
+    await page.setOfflineMode(true);
+    await page.reload();
+    await flies();
+    assert.deepEqual(session.errors, []);
+  });
+
+  it("loads a new build's files once it is served", async () => {
+    await page.setOfflineMode(false);
+    const index = path.join(site, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<meta name="build" content="new">\n<title>'));
+    // The build's own step names the cache after the files.
+    const files = pageFiles.filter((f) => f !== 'sw.js');
+    execFileSync(process.env.VERDALO_CMAKE, [`-DPAGE=${site}`, `-DTEMPLATE=${path.resolve('../../web/sw.js.in')}`,
+      `-DPAGE_FILES=${files.join(';')}`, '-P', path.resolve('../../web/service_worker.cmake')]);
+    ({ server: session.server } = await serveFolder(site, { port: session.port }));
+    const name = builtName();
+    await page.reload();
+    await waitForSwaps(page, 1);
+    // The new worker takes over and drops the old files.
+    await page.waitForFunction((n) => caches.keys().then((k) => k.length === 1 && k[0] === n), { timeout: 60000, polling: 200 }, name);
+    await page.reload();
+    await flies();
+    assert.equal(await page.evaluate(() => document.querySelector('meta[name=build]')?.content), 'new',
+      'the old index.html was served after the new build');
+    const consoleErrors = session.messages.filter((m) => m.type === 'error').map((m) => m.text);
+    assert.deepEqual(consoleErrors, []);
+  });
+});
+
+describe('the page from another host over plain http', () => {
+  it('flies without a service worker, and says nothing of it', async () => {
+    const other = await openPage(seed, '', { hostName: 'verdalo.test' });
+    try {
+      page = other.page;
+      await flies();
+      await new Promise((r) => setTimeout(r, 1000));
+      assert.equal(await page.evaluate(() => window.isSecureContext), false);
+      assert.equal(await page.evaluate(() => 'serviceWorker' in navigator && navigator.serviceWorker.controller), false);
+      const said = other.messages.filter((m) => m.type === 'error' || m.type === 'warn').map((m) => m.text)
+        .filter((t) => !t.startsWith('WARNING: using emscripten GL'));
+      assert.deepEqual({ errors: other.errors, said }, { errors: [], said: [] });
+      assert.equal(await page.evaluate(() => document.getElementById('output').textContent), '');
+    } finally {
+      await other.close();
+    }
+  });
+});

@@ -1,0 +1,47 @@
+// What the page hands the program: a new size of its drawing buffer, and the
+// touch controls' keys and buttons. Each goes through the program's own
+// handlers, as a window manager's resize and a keyboard's keys do on the
+// desktop; the page's script decides when.
+#include "app/platform.h"
+
+#include <emscripten.h>
+
+#include "app/input.h"
+
+extern "C" {
+
+// Reshapes the program to the new drawing buffer and asks for a frame.
+EMSCRIPTEN_KEEPALIVE void pageResize(int w, int h)
+{
+    if (w < 1 || h < 1)
+        return;
+    glutReshapeWindow(w, h);
+}
+
+// A key pressed (down != 0) or released: a character, or a GLUT special key
+// plus 256.
+EMSCRIPTEN_KEEPALIVE void pageKey(int key, int down)
+{
+    if (key >= 0 && key < 256) {
+        if (down)
+            keyboard((unsigned char)key, 0, 0);
+        else
+            keyboardUp((unsigned char)key, 0, 0);
+    } else if (key >= 256 && key < 512) {
+        if (down)
+            special(key - 256, 0, 0);
+        else
+            specialUp(key - 256, 0, 0);
+    }
+}
+
+// A click of a mouse button (GLUT_LEFT_BUTTON, GLUT_RIGHT_BUTTON): pressed,
+// then released, as a mouse's comes.
+EMSCRIPTEN_KEEPALIVE void pageClick(int button)
+{
+    if (button != GLUT_LEFT_BUTTON && button != GLUT_RIGHT_BUTTON)
+        return;
+    mouse(button, GLUT_DOWN, 0, 0);
+    mouse(button, GLUT_UP, 0, 0);
+}
+}
