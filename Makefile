@@ -47,6 +47,15 @@ windows_FLAGS := -DCMAKE_TOOLCHAIN_FILE='$(CURDIR)/cmake/mingw-w64.cmake' -DCMAK
   -DCMAKE_PREFIX_PATH='$(CURDIR)/build-windows/deps' -DBUILD_TESTING=ON
 windows_NEEDS := windows-deps host-tools
 
+# What the test tools keep between runs (Mesa's shader cache, fontconfig's,
+# Chromium's settings, npm's downloads) stays in the clone, not in the home
+# folder of whoever runs the tests; make clean removes it with the builds.
+TOOL_HOME := $(CURDIR)/build-cache
+$(TESTS:%=test-%) fuzz tour bench bench-web: export XDG_CACHE_HOME := $(TOOL_HOME)/cache
+$(TESTS:%=test-%) fuzz tour bench bench-web: export XDG_CONFIG_HOME := $(TOOL_HOME)/config
+$(TESTS:%=test-%) fuzz tour bench bench-web: export npm_config_cache := $(TOOL_HOME)/npm
+$(TESTS:%=test-%) fuzz tour bench bench-web: export npm_config_update_notifier := false
+
 .PHONY: run-deps deps host-tools build run test $(TESTS:%=test-%) $(TESTS:%=configure-%) windows-deps windows \
   web-deps web package-web serve-web bench-web install uninstall package package-windows fuzz trees tour bench clean
 
@@ -193,4 +202,4 @@ bench-web:
 	VERDALO_WEB_BUILD='$(abspath $(web_DIR))' node bench/web_bench.mjs
 
 clean:
-	rm -rf $(foreach t,$(TESTS),$($(t)_DIR)) $(PACKAGE_BUILD) build-fuzz
+	rm -rf $(foreach t,$(TESTS),$($(t)_DIR)) $(PACKAGE_BUILD) build-fuzz build-cache
