@@ -50,13 +50,18 @@ windows_NEEDS := windows-deps host-tools
 # What the test tools keep between runs (Mesa's shader cache, fontconfig's,
 # Chromium's settings, npm's downloads) stays in the clone, not in the home
 # folder of whoever runs the tests; make clean removes it with the builds.
+# Mesa makes its cache folder but not the folders above it: tool-home does.
 TOOL_HOME := $(CURDIR)/build-cache
-$(TESTS:%=test-%) fuzz tour bench bench-web: export XDG_CACHE_HOME := $(TOOL_HOME)/cache
-$(TESTS:%=test-%) fuzz tour bench bench-web: export XDG_CONFIG_HOME := $(TOOL_HOME)/config
-$(TESTS:%=test-%) fuzz tour bench bench-web: export npm_config_cache := $(TOOL_HOME)/npm
-$(TESTS:%=test-%) fuzz tour bench bench-web: export npm_config_update_notifier := false
+TOOL_USERS := $(TESTS:%=test-%) fuzz tour bench bench-web
+$(TOOL_USERS): tool-home
+$(TOOL_USERS): export XDG_CACHE_HOME := $(TOOL_HOME)/cache
+$(TOOL_USERS): export XDG_CONFIG_HOME := $(TOOL_HOME)/config
+$(TOOL_USERS): export npm_config_cache := $(TOOL_HOME)/npm
+$(TOOL_USERS): export npm_config_update_notifier := false
+tool-home:
+	@mkdir -p '$(TOOL_HOME)/cache' '$(TOOL_HOME)/config'
 
-.PHONY: run-deps deps host-tools build run test $(TESTS:%=test-%) $(TESTS:%=configure-%) windows-deps windows \
+.PHONY: tool-home run-deps deps host-tools build run test $(TESTS:%=test-%) $(TESTS:%=configure-%) windows-deps windows \
   web-deps web package-web serve-web bench-web install uninstall package package-windows fuzz trees tour bench clean
 
 run-deps:
