@@ -133,25 +133,24 @@ Session::Session(const std::string &workdir, long fixedTime, int stdoutFd, const
     if (display_.empty())
         throw std::runtime_error("no Xvfb display could be started");
 
-    int out[2], err[2], swaps[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(swaps, O_CLOEXEC) != 0)
+    int err[2], swaps[2];
+    if (pipe2(err, O_CLOEXEC) != 0 || pipe2(swaps, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     Launch how;
     how.program = program;
     how.workdir = workdir;
     how.fixedTime = fixedTime;
     how.display = display_;
-    how.stdoutFd = stdoutFd == captureOutput ? out[1] : stdoutFd;
+    // Captured output shares the swaps' pipe, so that each line is read in
+    // its place among the frames: which came before it and which after.
+    how.stdoutFd = stdoutFd == captureOutput ? swaps[1] : stdoutFd;
     how.stderrFd = err[1];
     how.swapFd = swaps[1];
     pid_ = launchVerdalo(how);
-    close(out[1]);
     close(err[1]);
     close(swaps[1]);
-    outFd_ = out[0];
     errFd_ = err[0];
     swapFd_ = swaps[0];
-    setNonBlocking(outFd_);
     setNonBlocking(errFd_);
     setNonBlocking(swapFd_);
 }
@@ -163,8 +162,6 @@ Session::~Session()
         waitpid(pid_, nullptr, 0);
     }
     stopXvfb(xvfb_);
-    if (outFd_ >= 0)
-        close(outFd_);
     if (errFd_ >= 0)
         close(errFd_);
     if (swapFd_ >= 0)
@@ -255,6 +252,10 @@ bool Session::waitUntilIdle()
         ADD_FAILURE() << "the program swapped " << swaps_ << " frames, the events sent imply " << expected_;
         return false;
     }
+    // A resize draws one frame or two, as the window system's events fall:
+    // what came beyond the count is taken in, so that the next wait is for
+    // frames of the next events, not met by these.
+    expected_ = std::max(expected_, swaps_);
     return true;
 }
 
@@ -318,21 +319,30 @@ bool Session::resize(int w, int h)
 // left out from then on.
 void Session::pump(double seconds)
 {
-    int *fds[3] = {&outFd_, &errFd_, &swapFd_};
-    struct pollfd polls[3];
-    for (int k = 0; k < 3; k++)
+    int *fds[2] = {&errFd_, &swapFd_};
+    struct pollfd polls[2];
+    for (int k = 0; k < 2; k++)
         polls[k] = {*fds[k], POLLIN, 0};
-    poll(polls, 3, seconds > 0 ? (int)(seconds * 1000) + 1 : 0);
+    poll(polls, 2, seconds > 0 ? (int)(seconds * 1000) + 1 : 0);
     std::string swapBytes;
-    long held = (long)(out_.size() + err_.size());
-    std::string *into[3] = {&out_, &err_, &swapBytes};
-    for (int k = 0; k < 3; k++)
+    long held = (long)err_.size();
+    std::string *into[2] = {&err_, &swapBytes};
+    for (int k = 0; k < 2; k++)
         if (*fds[k] >= 0 && !drain(*fds[k], *into[k])) {
             close(*fds[k]);
             *fds[k] = -1;
         }
-    swaps_ += (long)swapBytes.size();
-    received_ += (long)(out_.size() + err_.size() + swapBytes.size()) - held;
+    received_ += (long)(err_.size() + swapBytes.size()) - held;
+    // A swap is the byte 1, which the program's output never holds.
+    for (char c : swapBytes) {
+        if (c == 1) {
+            swaps_++;
+            continue;
+        }
+        out_ += c;
+        if (c == '\n')
+            swapsBeforeLines_.push_back(swaps_);
+    }
 }
 
 std::string Session::readLine(double stall)
@@ -342,7 +352,19 @@ std::string Session::readLine(double stall)
     size_t end = out_.find('\n');
     std::string line = out_.substr(0, end);
     out_.erase(0, end + 1);
+    if (!swapsBeforeLines_.empty()) {
+        swapsBeforeLine_ = swapsBeforeLines_.front();
+        swapsBeforeLines_.pop_front();
+    }
     return line;
+}
+
+Picture Session::pictureAfterLine()
+{
+    // The first frame counted after the line was drawn after it.
+    if (!waitForSwaps(swapsBeforeLine_ + 1, 60) || !running())
+        return Picture();
+    return settledPicture();
 }
 
 std::string Session::unreadOutput()
@@ -350,6 +372,7 @@ std::string Session::unreadOutput()
     pump(0);
     std::string all;
     all.swap(out_);
+    swapsBeforeLines_.clear();
     return all;
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ public:
     // far imply, the one rule for "on screen" wherever swaps can be counted;
     // false (and a test failure) if they do not come.
     bool waitUntilIdle();
+    // The settled picture once a frame drawn after the last line read has
+    // come: after F5's line, the new world's, however many frames the events
+    // before it drew (a resize draws a varying number).
+    Picture pictureAfterLine();
 
     // Buffer swaps the program has made so far, and those the events sent
     // imply: one for the first exposure, one for every key or button pressed
@@ -107,11 +112,13 @@ private:
 
     std::string display_;
     pid_t xvfb_ = -1, pid_ = -1;
-    int outFd_ = -1, errFd_ = -1, swapFd_ = -1;
+    int errFd_ = -1, swapFd_ = -1;  // the swaps' pipe carries captured output too
     std::string out_, err_;
     std::string window_;
     int exitStatus_ = -1;
     long swaps_ = 0, expected_ = 0;
+    std::deque<long> swapsBeforeLines_;  // for each unread line, the swaps before it
+    long swapsBeforeLine_ = 0;           // the same for the last line read
     long received_ = 0;  // bytes of any kind the program has sent: its progress
 };
 

@@ -127,7 +127,7 @@ TEST_F(Keys, SurvivesAStormOfKeysAndAFlattenedWindow)
     Picture before = app.settledPicture();
     app.key("F5");
     EXPECT_FALSE(app.readLine(30).empty());
-    EXPECT_TRUE(app.settledPicture() != before);
+    EXPECT_TRUE(app.pictureAfterLine() != before);
 }
 
 }  // namespace
