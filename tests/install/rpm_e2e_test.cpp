@@ -25,11 +25,14 @@ std::vector<std::string> linesOf(const std::string &text)
     return lines;
 }
 
-// rpm ARGS on the package; its output, or a failed assertion.
+// rpm ARGS on the package; its output, or a failed assertion. Its database
+// is a scratch one: run as a normal user, rpm would make one in the home folder.
 std::string rpmQuery(const std::string &args)
 {
+    static TempFolder db;
     int status;
-    std::string out = commandOutput("rpm " + args + " " + shellQuote(rpmFile.string()) + " 2>&1", &status);
+    std::string out = commandOutput("rpm --dbpath " + shellQuote(db.dir) + " " + args + " " +
+                                    shellQuote(rpmFile.string()) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     return out;
 }
