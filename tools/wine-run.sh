@@ -12,7 +12,8 @@ export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
-mkdir -p "$(dirname "$prefix")"
+# The server starts in the prefix, so the folder must be there before it.
+mkdir -p "$prefix"
 
 # The server and Wine's services keep the standard streams of whatever starts
 # them, and CTest waits for those to close: they are started once, here, with
