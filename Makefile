@@ -142,8 +142,9 @@ windows: configure-windows
 
 # build-windows/verdalo-VERSION-win64.zip (verdalo.exe, its images and a note)
 # and verdalo-VERSION-win64-setup.exe, the installer with an uninstaller.
+# CPack reads a folder's name beyond ASCII only in a UTF-8 locale.
 package-windows: windows
-	cd $(windows_DIR) && cpack
+	cd $(windows_DIR) && LC_ALL=C.UTF-8 cpack
 
 # The program, its tree images, menu entry, icon, manual page and docs, into
 # PREFIX (cmake --install). What it wrote is kept in $(BUILD)/installed.txt,

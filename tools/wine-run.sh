@@ -7,6 +7,10 @@ set -euo pipefail
 prefix=${1:?usage: wine-run.sh PREFIX PROGRAM.exe [ARGS...]}
 shift
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+# Wine turns Unix paths into Windows ones through the locale's character set:
+# in the C locale a prefix under a folder beyond ASCII ("Verdalo – …") is lost
+# and no program starts.
+export LC_ALL=C.UTF-8
 # No .NET or HTML engine prompts while the prefix is made, and no menu entries
 # or file associations written into the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"

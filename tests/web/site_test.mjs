@@ -31,7 +31,9 @@ describe('the site archive', { concurrency: false }, () => {
     const zip = process.env.VERDALO_SITE_ZIP;
     assert.ok(fs.existsSync(zip || ''), `no site archive at ${zip}`);
     const top = tempFolder();
-    execFileSync(process.env.VERDALO_CMAKE, ['-E', 'tar', 'xf', zip], { cwd: top });
+    // In the C locale cmake reads no archive whose path goes beyond ASCII,
+    // and says nothing of it.
+    execFileSync(process.env.VERDALO_CMAKE, ['-E', 'tar', 'xf', zip], { cwd: top, env: { ...process.env, LC_ALL: 'C.UTF-8' } });
     const folders = fs.readdirSync(top);
     assert.deepEqual(folders, [path.basename(zip, '.zip')]);
     site = path.join(top, folders[0]);

@@ -266,7 +266,8 @@ zip)
   [ -n "$faketime" ] || { echo "FAIL faketime: libfaketime.so.1 not found (package libfaketime)"; exit 1; }
   top=$(basename "$ZIP" .zip)
   rm -rf "$WORK/zip" "$WORK/no-images" && mkdir -p "$WORK/zip" "$WORK/no-images"
-  if (cd "$WORK/zip" && cmake -E tar xf "$ZIP"); then
+  # In the C locale cmake reads no archive whose path goes beyond ASCII, and says nothing of it.
+  if (cd "$WORK/zip" && LC_ALL=C.UTF-8 cmake -E tar xf "$ZIP"); then
     listed=$(cd "$WORK/zip" && find . -type f | sort | tr '\n' ' ')
     want="./$top/LICENSE.txt ./$top/README.txt ./$top/tree1.tga ./$top/tree2.tga ./$top/verdalo.exe "
     [ "$listed" = "$want" ] && pass "zip: holds $want" || fail "zip: files" "$listed"
