@@ -10,8 +10,9 @@
 
   // --- The drawing buffer: CSS size times the density, up to densityCap. --
   // Past 2 a phone's buffer holds 2.25 times the pixels for a sharpness few
-  // eyes tell apart. The frame is bound by its vertices (in SwiftShader it
-  // costs the same at 1, 2 and 3), but a phone's GPU also pays per pixel.
+  // eyes tell apart. Most of the frame is its vertices, but each step of
+  // density costs a fifth or so more in SwiftShader, and a phone's GPU pays
+  // for every pixel.
   const densityCap = 2;
   function fit() {
     if (!running()) return;
