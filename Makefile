@@ -46,6 +46,9 @@ windows_DIR := build-windows
 windows_FLAGS := -DCMAKE_TOOLCHAIN_FILE='$(CURDIR)/cmake/mingw-w64.cmake' -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_PREFIX_PATH='$(CURDIR)/build-windows/deps' -DBUILD_TESTING=ON
 windows_NEEDS := windows-deps host-tools
+# In the C locale, which many a shell and service has: Wine and CPack must
+# still take folder names beyond ASCII.
+windows_ENV := LC_ALL=C
 
 # What the test tools keep between runs (Mesa's shader cache, fontconfig's,
 # Chromium's settings, npm's downloads) stays in the clone, not in the home

@@ -8,8 +8,9 @@ prefix=${1:?usage: wine-run.sh PREFIX PROGRAM.exe [ARGS...]}
 shift
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 # Wine turns Unix paths into Windows ones through the locale's character set:
-# in the C locale a prefix under a folder beyond ASCII ("Verdalo – …") is lost
-# and no program starts.
+# in the C locale a folder beyond ASCII ("Verdalo – …") is lost, so a program
+# there is not found, and one started there starts in C:\windows, away from
+# its tree images.
 export LC_ALL=C.UTF-8
 # No .NET or HTML engine prompts while the prefix is made, and no menu entries
 # or file associations written into the user's desktop.
@@ -20,21 +21,30 @@ wineserver=/usr/lib/wine/wineserver64
 mkdir -p "$prefix"
 
 # The server and Wine's services keep the standard streams of whatever starts
-# them, and CTest waits for those to close: they are started once, here, with
-# the real clock and writing to a log, and the server stays a minute after its
-# last program so that the next test finds it.
+# them, and CTest waits for those to close: the server is started apart, with
+# the real clock and writing to a log, and stays a minute after its last
+# program so that the next test finds it. Without -f it returns only once it
+# listens (2: one already does), so wineboot never races it to set up the
+# prefix's server folder; under load that race lost the prefix.
 preload=${LD_PRELOAD-}
 unset LD_PRELOAD
 exec 9>"$prefix.lock"
 flock 9
-if ! { [ -s "$prefix.server" ] && kill -0 "$(cat "$prefix.server")" 2>/dev/null; }; then
-  setsid "$wineserver" -f -p60 </dev/null >>"$prefix.log" 2>&1 9>&- &
-  echo $! >"$prefix.server"
+started=0
+"$wineserver" -p60 </dev/null >>"$prefix.log" 2>&1 9>&- || started=$?
+case $started in
+0)
   if ! "$wine" wineboot </dev/null >>"$prefix.log" 2>&1 9>&-; then
     echo "wine-run.sh: wineboot failed, see $prefix.log" >&2
     exit 1
   fi
-fi
+  ;;
+2) ;;
+*)
+  echo "wine-run.sh: wineserver failed ($started), see $prefix.log" >&2
+  exit 1
+  ;;
+esac
 flock -u 9
 exec 9>&-
 [ -z "$preload" ] || export LD_PRELOAD=$preload
