@@ -19,8 +19,9 @@ endfunction()
 
 # CPack reads the folder it stages by name through the locale's character
 # set: in the C locale a name beyond ASCII (a clone under "Verdalo – …") cannot
-# be read. It runs in C.UTF-8 whatever the caller's locale.
-set(cpack "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 "${CMAKE_CPACK_COMMAND}")
+# be read. It runs in C.UTF-8 whatever the caller's locale (VAR=VALUE... may
+# follow, then the command).
+set(in_utf8 "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8)
 
 file(MAKE_DIRECTORY "${build}")
 # Debian's hardening: checked string and memory calls, and every symbol bound
@@ -32,7 +33,7 @@ if(NOT JOBS)
   set(JOBS 2)
 endif()
 run("${CMAKE_COMMAND}" --build "${build}" -j ${JOBS})
-run(${cpack} -G DEB)
+run(${in_utf8} "${CMAKE_CPACK_COMMAND}" -G DEB)
 run(${configure} -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=bin -DVERDALO_LICENSEDIR=share/licenses/verdalo)
 # rpmbuild takes no path with a space, and CPack refuses one; and rpm keeps a
 # database in the home folder of whoever runs it. So the RPM is made in a
@@ -45,9 +46,9 @@ endif()
 string(RANDOM LENGTH 10 name)
 set(rpm_build "${tmp}/verdalo-rpm-${name}")
 file(MAKE_DIRECTORY "${rpm_build}/home")
-run("${CMAKE_COMMAND}" -E env "HOME=${rpm_build}/home" ${cpack} -G RPM -B "${rpm_build}")
+run(${in_utf8} "HOME=${rpm_build}/home" "${CMAKE_CPACK_COMMAND}" -G RPM -B "${rpm_build}")
 file(GLOB made "${rpm_build}/*.rpm")
 file(COPY ${made} DESTINATION "${build}")
 file(REMOVE_RECURSE "${rpm_build}")
 run(${configure} -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_INSTALL_BINDIR=bin -DVERDALO_LICENSEDIR=share/doc/verdalo)
-run(${cpack} -G TGZ)
+run(${in_utf8} "${CMAKE_CPACK_COMMAND}" -G TGZ)
