@@ -33,8 +33,9 @@ install() {
   echo "installing with $manager: $*" >&2
   case $manager in
     apt-get)
-      as_root apt-get update -qq
-      as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >&2 ;;
+      # Another install (a second make, a helper) may hold apt's lock: wait for it.
+      as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+      as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$@" >&2 ;;
     dnf) as_root dnf install -y "$@" >&2 ;;
     pacman) as_root pacman -S --needed --noconfirm "$@" >&2 ;;
     zypper) as_root zypper --non-interactive install "$@" >&2 ;;
