@@ -63,7 +63,9 @@ const twoFrames = () => new Promise((r) => requestAnimationFrame(() => requestAn
 // by default); folder, the page's folder to serve (the build's by default);
 // hostName, a name the browser takes for the loopback address, so that the
 // page comes from another host over plain http where no service worker runs
-// (Chromium and Firefox); prefs, Firefox preferences to add (webgl.disabled).
+// (Chromium and Firefox); webgl: false, an engine with WebGL turned off
+// (Chromium and Firefox);
+// firstFrame: false, not waiting for a frame.
 // Every console error or warning, WebGL error or warning and page error is
 // kept, from each engine's own channel: problems() returns them.
 export async function openPage(engine, seed, file = '', options = {}) {
@@ -79,7 +81,7 @@ export async function openPage(engine, seed, file = '', options = {}) {
   try {
     await opener(session, { ...options, seed, viewport });
     await session.open(url + file);
-    if (!file) await session.waitForSwaps(1);
+    if (!file && options.firstFrame !== false) await session.waitForSwaps(1);
   } catch (error) {
     await session.close().catch(() => {});
     throw error;
@@ -246,12 +248,13 @@ function puppeteerMethods(session, browser, page) {
   });
 }
 
-async function openChromium(session, { seed, viewport, hostName }) {
+async function openChromium(session, { seed, viewport, hostName, webgl = true }) {
   const browser = await puppeteer.launch({
     executablePath: firstFound([process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'],
       'Chromium (Debian: apt-get install chromium)'),
     headless: true,
-    args: [...chromiumFlags, ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : [])],
+    args: [...chromiumFlags, ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : []),
+      ...(webgl ? [] : ['--disable-webgl'])],
     defaultViewport: viewport,
   });
   session.browser = browser;
@@ -282,7 +285,7 @@ async function openChromium(session, { seed, viewport, hostName }) {
 // come on its standard output with devtools.console.stdout.content, and those
 // of the console's API reach the BiDi events too. Its own chrome's lines are
 // not the page's: only those naming WebGL or the page's address count.
-async function openFirefox(session, { seed, viewport, hostName, prefs = {} }) {
+async function openFirefox(session, { seed, viewport, hostName, webgl = true }) {
   if (!process.env.DISPLAY) throw new Error('Firefox needs an X display here (headless Firefox has no WebGL): run under tools/with-xvfb.sh');
   const browser = await puppeteer.launch({
     browser: 'firefox',
@@ -291,7 +294,7 @@ async function openFirefox(session, { seed, viewport, hostName, prefs = {} }) {
     extraPrefsFirefox: {
       'devtools.console.stdout.content': true,
       ...(hostName ? { 'network.dns.forceResolve': '127.0.0.1' } : {}),
-      ...prefs,
+      ...(webgl ? {} : { 'webgl.disabled': true }),
     },
   });
   session.browser = browser;
@@ -375,7 +378,7 @@ const webKitKey = (key) => ({
   ...Object.fromEntries([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12].map((n) => [`F${n}`, webdriver.Key[`F${n}`]])),
 }[key] ?? (key.length === 1 ? key : (() => { throw new Error(`webkit: no WebDriver key for '${key}'`); })()));
 
-async function openWebKit(session, { viewport }) {
+async function openWebKit(session, { viewport, webgl = true }) {
   if (!process.env.DISPLAY) throw new Error('WebKitGTK needs an X display: run under tools/with-xvfb.sh');
   webdriver ??= await import('selenium-webdriver');
   const port = await freePort();
@@ -385,6 +388,9 @@ async function openWebKit(session, { viewport }) {
   const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
   driverProcess.stdout.resume();
   driverProcess.stderr.resume();
+  // Under automation MiniBrowser takes none of its settings' options (the
+  // console's lines on standard output, WebGL turned off).
+  if (!webgl) throw new Error('webkit: MiniBrowser under automation cannot turn WebGL off');
   const options = { binary: miniBrowser(), args: ['--automation'] };
   let driver;
   for (let attempt = 0; ; attempt++) {
