@@ -197,6 +197,8 @@ const sessionMethods = {
 
   touch() { throw new Error(`${this.engine} emulates no touch screen`); },
 
+  setSafeArea() { throw new Error(`${this.engine} emulates no safe area`); },
+
   // One finger from (x0, y0) to (x1, y1) in steps moves, then lifted.
   async drag(x0, y0, x1, y1, steps = 10) {
     await this.touch('touchStart', [{ x: x0, y: y0 }]);
@@ -278,6 +280,12 @@ async function openChromium(session, { seed, viewport, hostName, webgl = true })
     });
   };
   session.setOffline = (offline) => page.setOfflineMode(offline);
+  // A screen's safe area, as a phone with a notch and a home indicator has:
+  // env(safe-area-inset-*) in CSS pixels.
+  session.setSafeArea = async ({ top = 0, right = 0, bottom = 0, left = 0 }) => {
+    cdp ??= await page.createCDPSession();
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top, right, bottom, left } });
+  };
 }
 
 // Firefox's WebGL warnings reach no BiDi event: they come on its standard
