@@ -457,8 +457,15 @@ async function openWebKit(session, { viewport, webgl = true }) {
       await driver.navigate().refresh();
       session.loads++;
     },
+    // WebKit's snapshot of the view may lag the canvas's last frame on a busy
+    // machine: a shot counts once the next one shows the same.
     async shot(box) {
-      const png = Buffer.from(await driver.takeScreenshot(), 'base64');
+      let png = Buffer.from(await driver.takeScreenshot(), 'base64');
+      for (let k = 0; k < 10; k++) {
+        const again = Buffer.from(await driver.takeScreenshot(), 'base64');
+        if (again.equals(png)) break;
+        png = again;
+      }
       const scale = box.ratio === 1 ? [] : ['-sample', `${Math.round(100 / box.ratio)}%`];
       return execFileSync('convert', ['png:-', ...scale, '-crop', `${box.width}x${box.height}+${box.x}+${box.y}`, '+repage', 'png:-'], { input: png });
     },

@@ -138,7 +138,7 @@ for (const engine of engines) describe(`the page in ${engine}`, { concurrency: f
     assert.ok(entry.visible, 'no new-world entry in the legend');
     const n = await session.swaps();
     await session.click(entry.x, entry.y);
-    await session.waitForSwaps(n + 2);
+    await session.waitForSwaps(n + 2, 10000);
     const after = await session.grab('after-new-world');
     const lines = (await session.printed()).slice(printed);
     assert.equal(lines.length, 1, `printed: ${JSON.stringify(lines)}`);
@@ -232,7 +232,9 @@ for (const engine of engines) describe(`the page in ${engine} without WebGL`, ()
   it('says that this browser cannot draw WebGL, and nothing else', { skip: unable }, async () => {
     const session = await openPage(engine, seed, '', { webgl: false, firstFrame: false });
     try {
-      await session.waitFor(() => typeof Module === 'object' && Module.exitStatus !== undefined, 30000);
+      // The end, a frame or a line: whichever comes first tells.
+      await session.waitFor(() => typeof Module === 'object' &&
+        (Module.exitStatus !== undefined || Module.swaps > 0 || document.getElementById('output').textContent !== ''), 30000);
       await new Promise((r) => setTimeout(r, 500));
       const seen = await session.evaluate(() => {
         const shown = (id) => { const e = document.getElementById(id); return !e.hidden && e.getBoundingClientRect().height > 0; };
