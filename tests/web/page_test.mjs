@@ -91,9 +91,14 @@ for (const engine of engines) describe(`the page in ${engine}`, { concurrency: f
         border: style.borderTopWidth, scrolls: document.documentElement.scrollHeight > innerHeight ||
           document.documentElement.scrollWidth > innerWidth || getComputedStyle(document.body).overflow !== 'hidden',
         menuShown: !menu.defaultPrevented,
+        legend: [document.getElementById('legend').getBoundingClientRect().left, document.getElementById('legend').getBoundingClientRect().top],
       };
     });
-    assert.deepEqual(layout, { box: [0, 0, 1000, 500], size: [1000, 500], border: '0px', scrolls: false, menuShown: false });
+    // The legend 8 px from the corner: its place is reckoned with the screen's
+    // safe area, which a desktop's is none of.
+    assert.deepEqual(layout, {
+      box: [0, 0, 1000, 500], size: [1000, 500], border: '0px', scrolls: false, menuShown: false, legend: [8, 8],
+    });
   });
 
   it('draws the first frame: sky above, water, land and trees cut out below', async () => {
