@@ -230,12 +230,27 @@ function puppeteerMethods(session, browser, page) {
   page.on('response', (r) => { if (r.status() >= 400) session.found.push(`${r.status()} for ${r.url()}`); });
   page.on('load', () => session.loads++);
   const buttons = { left: 'left', middle: 'middle', right: 'right' };
+  // puppeteer's keyboard over Chromium's protocol types a key's own character
+  // whatever modifier is held, where Firefox and WebKit (and a person's
+  // keyboard) type Shift's: a letter or digit under Shift is sent as the US
+  // layout's shifted key.
+  const shiftedDigits = { 1: '!', 2: '@', 3: '#', 4: '$', 5: '%', 6: '^', 7: '&', 8: '*', 9: '(', 0: ')' };
+  let shift = false;
+  const typed = (key) => (!shift || key.length !== 1 || session.engine !== 'chromium' ? key
+    : /[a-z]/.test(key) ? key.toUpperCase() : shiftedDigits[key] ?? key);
   Object.assign(session, {
     browser, page,
     async open(url) { await page.goto(url); },
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-    keyDown: (key) => page.keyboard.down(key),
-    keyUp: (key) => page.keyboard.up(key),
+    async keyDown(key) {
+      if (key === 'Shift') shift = true;
+      await page.keyboard.down(typed(key));
+    },
+    async keyUp(key) {
+      const sent = typed(key);
+      if (key === 'Shift') shift = false;
+      await page.keyboard.up(sent);
+    },
     async click(x, y, button = 'left') { await page.mouse.click(x, y, { button: buttons[button] }); },
     async wheel(x, y, deltaX, deltaY) {
       await page.mouse.move(x, y);
@@ -260,6 +275,7 @@ async function openChromium(session, { seed, viewport, hostName, webgl = true })
     defaultViewport: viewport,
   });
   session.browser = browser;
+  session.quit = () => browser.close();
   session.version = await browser.version();
   const page = await browser.newPage();
   puppeteerMethods(session, browser, page);
@@ -306,6 +322,7 @@ async function openFirefox(session, { seed, viewport, hostName, webgl = true }) 
     },
   });
   session.browser = browser;
+  session.quit = () => browser.close();
   session.version = await browser.version();
   for (const stream of [browser.process().stdout, browser.process().stderr]) {
     let pending = '';
@@ -394,6 +411,15 @@ async function openWebKit(session, { viewport, webgl = true }) {
     [`--port=${port}`, '--host=local'], { stdio: ['ignore', 'pipe', 'pipe'] });
   session.driverProcess = driverProcess;
   const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
+  // The driver ends with the tests however they end; its browser ends with
+  // the session, or with the tests' X server.
+  const stop = () => driverProcess.kill();
+  process.on('exit', stop);
+  session.quit = async () => {
+    driverProcess.kill();
+    await exited;
+    process.off('exit', stop);
+  };
   driverProcess.stdout.resume();
   driverProcess.stderr.resume();
   // Under automation MiniBrowser takes none of its settings' options (the
@@ -487,6 +513,7 @@ async function openWebKit(session, { viewport, webgl = true }) {
       } finally {
         driverProcess.kill();
         await exited;
+        process.off('exit', stop);
       }
     },
   });
