@@ -411,14 +411,24 @@ async function openWebKit(session, { viewport, webgl = true }) {
     [`--port=${port}`, '--host=local'], { stdio: ['ignore', 'pipe', 'pipe'] });
   session.driverProcess = driverProcess;
   const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
-  // The driver ends with the tests however they end; its browser ends with
-  // the session, or with the tests' X server.
+  // The driver ends with the tests however they end (a timeout's signal
+  // too); its browser ends with the session, or with the tests' X server.
   const stop = () => driverProcess.kill();
+  const stopped = (signal) => {
+    stop();
+    process.exit(128 + os.constants.signals[signal]);
+  };
+  const signals = ['SIGINT', 'SIGTERM', 'SIGHUP'];
   process.on('exit', stop);
+  for (const signal of signals) process.on(signal, stopped);
+  const forget = () => {
+    process.off('exit', stop);
+    for (const signal of signals) process.off(signal, stopped);
+  };
   session.quit = async () => {
     driverProcess.kill();
     await exited;
-    process.off('exit', stop);
+    forget();
   };
   driverProcess.stdout.resume();
   driverProcess.stderr.resume();
@@ -513,7 +523,7 @@ async function openWebKit(session, { viewport, webgl = true }) {
       } finally {
         driverProcess.kill();
         await exited;
-        process.off('exit', stop);
+        forget();
       }
     },
   });
