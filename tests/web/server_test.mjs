@@ -28,8 +28,11 @@ function exchange(request, { wait = 6000, trickle } = {}) {
     const socket = net.connect(port, '127.0.0.1');
     const chunks = [];
     let closedByServer = false, timer;
+    // A deadline, not an idle time: a trickling client is never idle.
+    const deadline = setTimeout(() => socket.destroy(), wait);
     const done = () => {
       clearInterval(timer);
+      clearTimeout(deadline);
       const answer = Buffer.concat(chunks);
       const match = /^HTTP\/1\.1 (\d{3})/.exec(answer.toString('latin1'));
       resolve({ status: match ? +match[1] : 0, answer, text: answer.toString('latin1'), closedByServer });
@@ -38,7 +41,6 @@ function exchange(request, { wait = 6000, trickle } = {}) {
     socket.on('end', () => { closedByServer = true; });
     socket.on('close', done);
     socket.on('error', reject);
-    socket.setTimeout(wait, () => socket.destroy());
     socket.write(request);
     if (trickle) timer = setInterval(() => socket.write(trickle), 200);
   });
