@@ -62,13 +62,15 @@ export function fileFor(root, url) {
   return { file };
 }
 
-// The real path of file if it is a regular file inside realRoot, else null.
-// Neither call opens the file: a FIFO is judged without blocking on it.
+// The real path of file and its stat if it is a regular file inside
+// realRoot, else null. Neither call opens the file: a FIFO is judged without
+// blocking on it.
 async function regularInside(realRoot, file) {
   try {
     const real = await fs.promises.realpath(file);
     if (!real.startsWith(realRoot + path.sep)) return null;
-    return (await fs.promises.stat(real)).isFile() ? real : null;
+    const stat = await fs.promises.stat(real);
+    return stat.isFile() ? { real, stat } : null;
   } catch {
     return null;
   }
@@ -89,16 +91,19 @@ async function answer(realRoot, request, response) {
     return;
   }
   const { file, status } = fileFor(realRoot, request.url);
-  const real = file && await regularInside(realRoot, file);
-  if (!real) {
+  const found = file && await regularInside(realRoot, file);
+  if (!found) {
     response.writeHead(file ? 404 : status).end();
     return;
   }
+  const { real, stat } = found;
   let served = real, coding;
   for (const [name, suffix] of encodings) {
     const variant = accepts(request, name) && await regularInside(realRoot, real + suffix);
-    if (variant) {
-      [served, coding] = [variant, name];
+    // A form older than its file (the file changed by hand since the build)
+    // would send the old content.
+    if (variant && variant.stat.mtimeMs >= stat.mtimeMs) {
+      [served, coding] = [variant.real, name];
       break;
     }
   }

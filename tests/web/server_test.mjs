@@ -138,7 +138,7 @@ describe('the page server', { concurrency: false }, () => {
     await stillServes();
   });
 
-  it('serves the compressed form a browser takes, revalidates, and never says no-store', async () => {
+  it('serves the compressed form a browser takes, if not older than its file; revalidates; never says no-store', async () => {
     const plain = fs.readFileSync(path.join(site, 'index.html'));
     const cases = [
       ['gzip, deflate, br', 'br', zlib.brotliDecompressSync],
@@ -161,6 +161,10 @@ describe('the page server', { concurrency: false }, () => {
     assert.equal((await get('/index.html', `Accept-Encoding: br\r\nIf-None-Match: ${etag}\r\n`)).status, 304);
     const since = `If-Modified-Since: ${headerOf(first, 'Last-Modified')}\r\n`;
     assert.equal((await get('/index.html', since)).status, 304);
+    // index.html changed since its forms were made: they are old.
+    const later = new Date(Date.now() + 5000);
+    fs.utimesSync(path.join(site, 'index.html'), later, later);
+    assert.equal(headerOf(await get('/index.html', 'Accept-Encoding: gzip, br\r\n'), 'Content-Encoding'), undefined);
     const head = await exchange(request('/index.html', '', 'HEAD'));
     assert.equal(head.status, 200);
     assert.equal(+headerOf(head, 'Content-Length'), plain.length);
