@@ -6,16 +6,14 @@
 set -u
 src=$1
 swapcount=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# make run builds into a folder whose name holds spaces and a letter beyond
-# ASCII, as people's folders do. (The PATH folders stay plain: CMake's
-# makefiles cannot call a make whose own path holds a space.)
-build="$work/the build – a folder of mine"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 . "$src/tests/support/stand_ins.sh"
+# make run builds into a folder whose name holds spaces and a letter beyond
+# ASCII, as people's folders do. (The PATH folders stay plain: CMake's
+# makefiles cannot call a make whose own path holds a space.)
+build="$work/the build – a folder of mine"
 
 # 1. Everything there: nothing is asked of any package manager, with pkg-config
 #    and without it (then CMake's probe looks), for running and for the tests.
