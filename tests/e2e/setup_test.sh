@@ -48,7 +48,7 @@ while read -r manager expected; do
       [[ ${err##*$'\n'} == *"still missing a C++ compiler"* ]] || fail "$manager: last line: $err" ;;
   esac
 done <<'EOF'
-apt-get apt-get install -y -qq --no-install-recommends g++
+apt-get apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends g++
 dnf dnf install -y gcc-c++
 pacman pacman -S --needed --noconfirm gcc
 zypper zypper --non-interactive install gcc-c++
@@ -65,7 +65,7 @@ printf '#!/bin/sh\n[ "$1" = -dumpversion ] && echo 17.0.1\nexit 1\n' >"$bin/clan
 chmod +x "$bin/clang++"
 rm -f "$work/log"
 PATH="$bin" "$src/tools/setup/install-deps.sh" test >/dev/null 2>&1
-logged | grep -Fxq "apt-get install -y -qq --no-install-recommends libclang-rt-17-dev" ||
+logged | grep -Fxq "apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends libclang-rt-17-dev" ||
   fail "fuzzer runtime: expected libclang-rt-17-dev alone, got: $(logged)"
 
 # 4. Elsewhere than Linux make test says in one line that its tests need Linux.
