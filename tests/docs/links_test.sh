@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The documents hold together: every relative link and image in README.md and
-# docs/ leads to a file of the repository, and every make command they show
-# names targets the Makefile has.
+# docs/ leads to a file of the repository (and to a heading of it, when it
+# names one), and every make command they show names targets the Makefile has.
 #   links_test.sh SOURCE_DIR
 set -uf  # no globbing: words of the documents are read, not expanded
 src=$(cd "${1:?usage: links_test.sh SOURCE_DIR}" && pwd)
@@ -26,20 +26,40 @@ in_repository() {
   fi
 }
 
+# The anchors a Markdown file's headings make, as the forge that shows it
+# makes them: lower case, punctuation dropped, spaces as hyphens.
+anchors() {  # FILE
+  local text fenced=0 slug
+  while IFS= read -r text || [ -n "$text" ]; do
+    if [[ $text =~ ^[[:space:]]*(\`\`\`|~~~) ]]; then fenced=$((1 - fenced)); continue; fi
+    [ $fenced = 0 ] && [[ $text =~ ^#{1,6}[[:space:]]+(.*)$ ]] || continue
+    slug=${BASH_REMATCH[1],,}
+    slug=${slug//[^a-z0-9 _-]/}
+    echo "${slug// /-}"
+  done <"$1"
+}
+
 check_link() {  # DOC LINE TARGET
-  local doc=$1 line=$2 target=$3 path
+  local doc=$1 line=$2 target=$3 path anchor
   target=${target#<}
   target=${target%>}
   target=${target%% \"*}  # a title
   case $target in
-    '' | '#'* | [a-zA-Z]*:*) return ;;  # an anchor of the page, or a scheme: not a file
+    '' | [a-zA-Z]*:*) return ;;  # a scheme: not a file of ours
   esac
   links=$((links + 1))
   path=${target%%#*}
+  anchor=${target#"$path"}
   path=${path%%\?*}
   path=${path//%20/ }
-  if [[ $path == /* ]]; then path=$src$path; else path=$(dirname "$doc")/$path; fi
-  in_repository "$path" || fail "${doc#"$src"/}:$line: '$target' is no file of the repository"
+  if [ -z "$path" ]; then path=$doc
+  elif [[ $path == /* ]]; then path=$src$path
+  else path=$(dirname "$doc")/$path; fi
+  if ! in_repository "$path"; then
+    fail "${doc#"$src"/}:$line: '$target' is no file of the repository"
+  elif [ -n "${anchor#\#}" ] && [[ $path == *.md ]] && ! anchors "$path" | grep -Fxq -- "${anchor#\#}"; then
+    fail "${doc#"$src"/}:$line: '$target': no heading makes that anchor"
+  fi
 }
 
 # make at the start of a command: the code's start, or after ; & | ( or $,
