@@ -4,7 +4,9 @@
 # names one), and every make command they show names targets the Makefile has.
 #   links_test.sh SOURCE_DIR
 set -uf  # no globbing: words of the documents are read, not expanded
-src=$(cd "${1:?usage: links_test.sh SOURCE_DIR}" && pwd)
+# Without links, as realpath gives the files: a clone reached through a link
+# holds its files all the same.
+src=$(cd "${1:?usage: links_test.sh SOURCE_DIR}" && pwd -P)
 failures=0 links=0 commands=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
