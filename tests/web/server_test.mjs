@@ -6,7 +6,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { serveFolder } from '../../tools/serve-web.mjs';
+import { serveFolder } from '../../tools/server/serve-web.mjs';
 import { tempFolder } from './page.mjs';
 
 let server, port, site;

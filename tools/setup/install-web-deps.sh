@@ -5,12 +5,12 @@
 # tests/web/node_modules (no browser is downloaded: Debian's Chromium is used).
 # What is there is found on the PATH or on disk, so when nothing is missing no
 # package manager is called.
-#   tools/install-web-deps.sh [test]
+#   tools/setup/install-web-deps.sh [test]
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 mode=${1:-build}
 
-source "$top/tools/install-common.sh"
+source "$top/tools/setup/install-common.sh"
 
 # How each need is found, and its Debian packages.
 table='
