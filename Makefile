@@ -1,6 +1,6 @@
 # Verdalo: `make run` to fly, `make test` to check everything.
 # Both install what is missing first: run-deps what the program needs, deps
-# the test tools as well (tools/install-deps.sh).
+# the test tools as well (tools/setup/install-deps.sh).
 
 JOBS ?= $(shell nproc)
 BUILD := build
@@ -33,7 +33,7 @@ web_FRESH = $(call fresh,$(web_DIR),$(EMSCRIPTEN_TOOLCHAIN))
 # a prerequisite. make's $(wildcard) would keep what it saw before.
 EMSCRIPTEN_TOOLCHAIN = $(or $(shell for f in /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   "$$(dirname "$$(readlink -f "$$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"; do \
-  [ -f "$$f" ] && { echo "$$f"; break; }; done),$(error no emscripten toolchain (Emscripten.cmake) found; tools/install-web-deps.sh installs emscripten))
+  [ -f "$$f" ] && { echo "$$f"; break; }; done),$(error no emscripten toolchain (Emscripten.cmake) found; tools/setup/install-web-deps.sh installs emscripten))
 # How build-web is configured, by make test, make web and make bench-web alike.
 web_CONFIGURE = cmake $(web_FRESH) -S . -B '$(web_DIR)' $(web_FLAGS)
 
@@ -82,10 +82,10 @@ tool-home:
   web-deps web-build-deps serve-deps web package-web serve-web bench-web-deps bench-web install uninstall package package-windows fuzz trees tour bench clean
 
 run-deps:
-	@tools/install-deps.sh
+	@tools/setup/install-deps.sh
 
 deps:
-	@tools/install-deps.sh test
+	@tools/setup/install-deps.sh test
 
 # configure-NAME: the build's folder configured as its lines say.
 .SECONDEXPANSION:
@@ -95,7 +95,7 @@ $(TESTS:%=configure-%): configure-%: $$($$*_NEEDS)
 # test-NAME: configure, build, then ctest under a private Xvfb.
 $(TESTS:%=test-%): test-%: deps configure-%
 	@cmake --build '$($*_DIR)' -j $(JOBS)
-	$($*_ENV) tools/with-xvfb.sh ctest --test-dir '$($*_DIR)' --output-on-failure -j $(JOBS) $($*_CTEST)
+	$($*_ENV) tools/launch/with-xvfb.sh ctest --test-dir '$($*_DIR)' --output-on-failure -j $(JOBS) $($*_CTEST)
 
 ifeq ($(shell uname -s),Linux)
 test: $(TESTS:%=test-%)
@@ -141,17 +141,17 @@ TOUR := 01-start= 02-turn-right=d*6 03-look-down=f*6 04-wireframe=click:1 =click
 TOUR_OUT := $(BUILD)/tour
 tour: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_frames >/dev/null
-	tools/with-xvfb.sh '$(BUILD)/verdalo_frames' 1700000000 '$(TOUR_OUT)' $(TOUR)
+	tools/launch/with-xvfb.sh '$(BUILD)/verdalo_frames' 1700000000 '$(TOUR_OUT)' $(TOUR)
 
 # Each figure timed back to back with its floor, in one table (about a minute).
 bench: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_bench >/dev/null
-	tools/with-xvfb.sh '$(BUILD)/bench/verdalo_bench'
+	tools/launch/with-xvfb.sh '$(BUILD)/bench/verdalo_bench'
 
 # What the Windows cross build needs: packages, and freeglut and GoogleTest built for Windows.
 windows-deps:
-	@tools/install-windows-deps.sh $(windows_DIR)
-	@tools/build-windows-deps.sh $(windows_DIR) $(JOBS)
+	@tools/setup/install-windows-deps.sh $(windows_DIR)
+	@tools/setup/build-windows-deps.sh $(windows_DIR) $(JOBS)
 
 # verdalo.exe for 64-bit Windows.
 windows: configure-windows
@@ -183,13 +183,13 @@ uninstall:
 # build-package/verdalo_VERSION_ARCH.deb and verdalo-VERSION-Linux.tar.gz.
 PACKAGE_BUILD := build-package
 package:
-	@tools/install-deps.sh package
+	@tools/setup/install-deps.sh package
 	cmake -DBUILD=$(PACKAGE_BUILD) -DJOBS=$(JOBS) -P cmake/package.cmake
 
 # What the browser build and its checks need: emscripten, node, Chromium and
 # puppeteer-core; and the host tools its checks run.
 web-deps: host-tools
-	@tools/install-web-deps.sh test
+	@tools/setup/install-web-deps.sh test
 
 # What the browser's and the Windows checks run on this side, from the desktop
 # build: the frames the page's are compared with, and the pixel census.
@@ -199,9 +199,9 @@ host-tools: deps configure-native
 # What make web needs (emscripten), and what make serve-web needs beside it
 # (node, and the npm package the server sends files with).
 web-build-deps:
-	@tools/install-web-deps.sh
+	@tools/setup/install-web-deps.sh
 serve-deps:
-	@tools/install-web-deps.sh serve
+	@tools/setup/install-web-deps.sh serve
 
 # The page's site in build-web/site (index.html, its script, style, manifest,
 # icons and service worker, verdalo.js, .wasm, .data, and the compressed forms
@@ -221,12 +221,12 @@ package-web: web
 # free port, and prints the address; make serve-web LAN=1 opens it to the
 # local network too, and says so.
 serve-web: web serve-deps
-	@node tools/serve-web.mjs $(if $(LAN),--lan) '$(web_DIR)/site'
+	@node tools/server/serve-web.mjs $(if $(LAN),--lan) '$(web_DIR)/site'
 
 # The browser's figures: a frame against its floor in the page, and the page's
 # load to its first frame.
 bench-web-deps:
-	@tools/install-web-deps.sh test
+	@tools/setup/install-web-deps.sh test
 bench-web: bench-web-deps
 	@$(web_CONFIGURE) -DVERDALO_BENCH=ON >/dev/null
 	@cmake --build '$(web_DIR)' -j $(JOBS) --target verdalo verdalo_web_bench >/dev/null

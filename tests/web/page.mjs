@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-import { serveFolder } from '../../tools/serve-web.mjs';
+import { serveFolder } from '../../tools/server/serve-web.mjs';
 
 export const pageFolder = process.env.VERDALO_WEB_SITE || process.env.VERDALO_WEB_BUILD || path.resolve('build-web/site');
 export const shotFolder = process.env.VERDALO_WEB_SHOTS || path.join(pageFolder, 'shots');

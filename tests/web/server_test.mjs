@@ -10,10 +10,10 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 
-import { limits, serveFolder } from '../../tools/serve-web.mjs';
+import { limits, serveFolder } from '../../tools/server/serve-web.mjs';
 import { tempFolder } from './page.mjs';
 
-const serverScript = path.resolve('../../tools/serve-web.mjs');
+const serverScript = path.resolve('../../tools/server/serve-web.mjs');
 const compressScript = path.resolve('../../web/compress_site.mjs');
 
 // Short limits, so that the slow clients below are cut within seconds.

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { serveFolder } from '../../tools/serve-web.mjs';
+import { serveFolder } from '../../tools/server/serve-web.mjs';
 import { census, grab, openPage, tempFolder, waitForSwaps } from './page.mjs';
 
 const seed = 1700000300;

@@ -3,7 +3,7 @@
 // 127.0.0.1 only unless --lan is given, and then says so: a phone on the same
 // network can fly the page, but not install it or fly it offline (those need
 // https or localhost).
-//   node tools/serve-web.mjs [--lan] [FOLDER]   prints the address, serves until stopped
+//   node tools/server/serve-web.mjs [--lan] [FOLDER]   prints the address, serves until stopped
 //
 // The answer itself (streaming, ranges, ETag and Last-Modified with 304, HEAD
 // without reading) is npm's `send`, the file sender under Express's static
@@ -174,7 +174,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const lan = args[0] === '--lan';
   if (lan) args.shift();
   if (args.length > 1 || (args[0] || '').startsWith('-')) {
-    console.error('usage: node tools/serve-web.mjs [--lan] [FOLDER]');
+    console.error('usage: node tools/server/serve-web.mjs [--lan] [FOLDER]');
     process.exit(2);
   }
   const folder = args[0] || 'build-web/site';

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and this machine lacks: emscripten,
 # CMake and make for `make web`; with "serve" also node, npm, and the page's
-# server's npm package (send) into tools/node_modules; with "test" all that
+# server's npm package (send) into tools/server/node_modules; with "test" all that
 # and Chromium, GoogleTest's sources, ImageMagick, and puppeteer-core from npm
 # into tests/web/node_modules (no browser is downloaded: Debian's Chromium is
 # used).
 # What is there is found on the PATH or on disk, so when nothing is missing no
 # package manager is called.
-#   tools/install-web-deps.sh [serve|test]
+#   tools/setup/install-web-deps.sh [serve|test]
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 mode=${1:-build}
 
-source "$top/tools/install-common.sh"
+source "$top/tools/setup/install-common.sh"
 
 # How each need is found, and its Debian packages.
 table='
@@ -47,7 +47,7 @@ npm_ci() {
   fi
 }
 if [ "$mode" = serve ] || [ "$mode" = test ]; then
-  npm_ci "$top/tools" send
+  npm_ci "$top/tools/server" send
 fi
 if [ "$mode" = test ]; then
   npm_ci "$top/tests/web" puppeteer-core
