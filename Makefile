@@ -26,9 +26,23 @@ native_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 web_DIR := build-web
 web_FLAGS = -DCMAKE_TOOLCHAIN_FILE='$(EMSCRIPTEN_TOOLCHAIN)' -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 web_NEEDS := web-deps
-# Debian's emscripten, or an emsdk's whose emcc is on the PATH.
-EMSCRIPTEN_TOOLCHAIN = $(firstword $(wildcard /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-  $(dir $(realpath $(shell command -v emcc 2>/dev/null)))cmake/Modules/Platform/Emscripten.cmake))
+web_FRESH = $(call fresh,$(web_DIR),$(EMSCRIPTEN_TOOLCHAIN))
+# Debian's emscripten, or an emsdk's whose emcc is on the PATH. Asked of the
+# shell when a recipe is expanded, which is after its prerequisites (the
+# installer) have run and before its own first line: the installer is always
+# a prerequisite. make's $(wildcard) would keep what it saw before.
+EMSCRIPTEN_TOOLCHAIN = $(or $(shell for f in /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  "$$(dirname "$$(readlink -f "$$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"; do \
+  [ -f "$$f" ] && { echo "$$f"; break; }; done),$(error no emscripten toolchain (Emscripten.cmake) found; tools/setup/install-web-deps.sh installs emscripten))
+# How build-web is configured, by make test, make web and make bench-web alike.
+web_CONFIGURE = cmake $(web_FRESH) -S . -B '$(web_DIR)' $(web_FLAGS)
+
+# CMake reads a toolchain only when a folder is first configured: a folder
+# configured without the toolchain its build names (build-web/ by a make web
+# that ran before emscripten was there) is configured anew, never built as a
+# native tree. $(call fresh,FOLDER,TOOLCHAIN) is then --fresh, and says so.
+fresh = $(shell [ -f '$1/CMakeCache.txt' ] && ! grep -qxF 'CMAKE_TOOLCHAIN_FILE:FILEPATH=$2' '$1/CMakeCache.txt' && \
+  echo "$1 was configured without the toolchain $2: configuring it anew" >&2 && echo --fresh)
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with clang, and the TGA loader's fuzzer for 30 seconds (make fuzz: ten minutes).
@@ -65,7 +79,7 @@ tool-home:
 	@mkdir -p '$(TOOL_HOME)/cache' '$(TOOL_HOME)/config'
 
 .PHONY: tool-home run-deps deps host-tools build run test $(TESTS:%=test-%) $(TESTS:%=configure-%) windows-deps windows \
-  web-deps web package-web serve-web bench-web install uninstall package package-windows fuzz trees tour bench clean
+  web-deps web-build-deps serve-deps web package-web serve-web bench-web-deps bench-web install uninstall package package-windows fuzz trees tour bench clean
 
 run-deps:
 	@tools/setup/install-deps.sh
@@ -76,7 +90,7 @@ deps:
 # configure-NAME: the build's folder configured as its lines say.
 .SECONDEXPANSION:
 $(TESTS:%=configure-%): configure-%: $$($$*_NEEDS)
-	@cmake -S . -B '$($*_DIR)' $($*_FLAGS) >/dev/null
+	@cmake $($*_FRESH) -S . -B '$($*_DIR)' $($*_FLAGS) >/dev/null
 
 # test-NAME: configure, build, then ctest under a private Xvfb.
 $(TESTS:%=test-%): test-%: deps configure-%
@@ -182,32 +196,40 @@ web-deps: host-tools
 host-tools: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_frames verdalo_census >/dev/null
 
-# The page in build-web/ (index.html, its script, style, manifest, icons and
-# service worker, verdalo.js, .wasm, .data), built with
-# emscripten from the same CMakeLists.txt.
-web:
+# What make web needs (emscripten), and what make serve-web needs beside it
+# (node, and the npm package the server sends files with).
+web-build-deps:
 	@tools/setup/install-web-deps.sh
-	@cmake -S . -B $(web_DIR) $(web_FLAGS) >/dev/null
-	@echo "building $(web_DIR)/index.html"
-	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo_page >/dev/null
+serve-deps:
+	@tools/setup/install-web-deps.sh serve
+
+# The page's site in build-web/site (index.html, its script, style, manifest,
+# icons and service worker, verdalo.js, .wasm, .data, and the compressed forms
+# of the text and data), built with emscripten from the same CMakeLists.txt.
+web: web-build-deps
+	@$(web_CONFIGURE) >/dev/null
+	@echo "building $(web_DIR)/site"
+	@cmake --build '$(web_DIR)' -j $(JOBS) --target verdalo_site >/dev/null
 
 # build-web/verdalo-VERSION-web.zip: the page as a site for any static web
 # server (README: In a browser).
 package-web: web
-	@cmake --build $(web_DIR) --target package_web >/dev/null
-	@ls $(web_DIR)/verdalo-*-web.zip
+	@cmake --build '$(web_DIR)' --target package_web >/dev/null
+	@ls '$(web_DIR)'/verdalo-*-web.zip
 
-# Serves the page on 127.0.0.1 only, on a free port, and prints the address;
-# make serve-web LAN=1 opens it to the local network too, and says so.
-serve-web: web
-	@node tools/server/serve-web.mjs $(if $(LAN),--lan) "$(web_DIR)"
+# Serves the site, and nothing else of the build, on 127.0.0.1 only, on a
+# free port, and prints the address; make serve-web LAN=1 opens it to the
+# local network too, and says so.
+serve-web: web serve-deps
+	@node tools/server/serve-web.mjs $(if $(LAN),--lan) '$(web_DIR)/site'
 
 # The browser's figures: a frame against its floor in the page, and the page's
 # load to its first frame.
-bench-web:
+bench-web-deps:
 	@tools/setup/install-web-deps.sh test
-	@cmake -S . -B $(web_DIR) $(web_FLAGS) -DVERDALO_BENCH=ON >/dev/null
-	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo verdalo_web_bench >/dev/null
+bench-web: bench-web-deps
+	@$(web_CONFIGURE) -DVERDALO_BENCH=ON >/dev/null
+	@cmake --build '$(web_DIR)' -j $(JOBS) --target verdalo verdalo_web_bench >/dev/null
 	VERDALO_WEB_BUILD='$(abspath $(web_DIR))' node bench/web_bench.mjs
 
 clean:

@@ -9,7 +9,7 @@ import puppeteer from 'puppeteer-core';
 
 import { serveFolder } from '../../tools/server/serve-web.mjs';
 
-export const pageFolder = process.env.VERDALO_WEB_BUILD || path.resolve('build-web');
+export const pageFolder = process.env.VERDALO_WEB_SITE || process.env.VERDALO_WEB_BUILD || path.resolve('build-web/site');
 export const shotFolder = process.env.VERDALO_WEB_SHOTS || path.join(pageFolder, 'shots');
 export const canvasWidth = 1000, canvasHeight = 500;
 

@@ -40,8 +40,9 @@ describe('the site archive', { concurrency: false }, () => {
   });
   after(async () => { if (session) await session.close(); });
 
-  it("holds the page's files in one folder", () => {
-    assert.deepEqual(fs.readdirSync(site).sort(), [...pageFiles].sort());
+  it("holds the page's files in one folder, the text and data beside their compressed forms", () => {
+    const compressed = pageFiles.filter((f) => !f.endsWith('.png')).flatMap((f) => [`${f}.br`, `${f}.gz`]);
+    assert.deepEqual(fs.readdirSync(site).sort(), [...pageFiles, ...compressed].sort());
   });
 
   it('flies when served from the unpacked archive, and is installable: manifest and both icons', async () => {

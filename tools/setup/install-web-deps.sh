@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and this machine lacks: emscripten,
-# CMake and make for `make web`; with "test" also node and npm, Chromium,
-# GoogleTest's sources, ImageMagick, and puppeteer-core from npm into
-# tests/web/node_modules (no browser is downloaded: Debian's Chromium is used).
+# CMake and make for `make web`; with "serve" also node, npm, and the page's
+# server's npm package (send) into tools/server/node_modules; with "test" all that
+# and Chromium, GoogleTest's sources, ImageMagick, and puppeteer-core from npm
+# into tests/web/node_modules (no browser is downloaded: Debian's Chromium is
+# used).
 # What is there is found on the PATH or on disk, so when nothing is missing no
 # package manager is called.
-#   tools/setup/install-web-deps.sh [test]
+#   tools/setup/install-web-deps.sh [serve|test]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 mode=${1:-build}
@@ -18,11 +20,15 @@ have cmake  | cmake
 have make   | make
 have emcc   | emscripten
 '
-if [ "$mode" = test ]; then
-  # The picture comparison runs the desktop program beside the page, under Xvfb.
+if [ "$mode" = serve ] || [ "$mode" = test ]; then
   table+='
 have node   | nodejs
 have npm    | npm
+'
+fi
+if [ "$mode" = test ]; then
+  # The picture comparison runs the desktop program beside the page, under Xvfb.
+  table+='
 have chromium | chromium
 test -f /usr/src/googletest/CMakeLists.txt | googletest
 have convert && have identify | imagemagick
@@ -31,12 +37,18 @@ have Xvfb   | xvfb
 fi
 install_debian "$table" "on this system install emscripten through emsdk (https://emscripten.org/docs/getting_started/downloads.html), node, npm and Chromium yourself"
 
-# puppeteer-core as the lockfile has it; npm ci again only when the lockfile changed.
-if [ "$mode" = test ]; then
-  web=$top/tests/web
-  installed=$web/node_modules/.package-lock.json
-  if ! [ -f "$installed" ] || [ "$web/package-lock.json" -nt "$installed" ]; then
-    echo "installing puppeteer-core from npm into tests/web/node_modules" >&2
-    (cd "$web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
+# npm_ci FOLDER WHAT: FOLDER's npm packages as its lockfile has them; npm ci
+# again only when the lockfile changed.
+npm_ci() {
+  local installed=$1/node_modules/.package-lock.json
+  if ! [ -f "$installed" ] || [ "$1/package-lock.json" -nt "$installed" ]; then
+    echo "installing $2 from npm into ${1#"$top"/}/node_modules" >&2
+    (cd "$1" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
   fi
+}
+if [ "$mode" = serve ] || [ "$mode" = test ]; then
+  npm_ci "$top/tools/server" send
+fi
+if [ "$mode" = test ]; then
+  npm_ci "$top/tests/web" puppeteer-core
 fi
