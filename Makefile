@@ -1,6 +1,6 @@
 # Verdalo: `make run` to fly, `make test` to check everything.
 # Both install what is missing first: run-deps what the program needs, deps
-# the test tools as well (tools/install-deps.sh).
+# the test tools as well (tools/setup/install-deps.sh).
 
 JOBS ?= $(shell nproc)
 BUILD := build
@@ -27,9 +27,23 @@ native_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 web_DIR := build-web
 web_FLAGS = -DCMAKE_TOOLCHAIN_FILE='$(EMSCRIPTEN_TOOLCHAIN)' -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 web_NEEDS := web-deps
-# Debian's emscripten, or an emsdk's whose emcc is on the PATH.
-EMSCRIPTEN_TOOLCHAIN = $(firstword $(wildcard /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-  $(dir $(realpath $(shell command -v emcc 2>/dev/null)))cmake/Modules/Platform/Emscripten.cmake))
+web_FRESH = $(call fresh,$(web_DIR),$(EMSCRIPTEN_TOOLCHAIN))
+# Debian's emscripten, or an emsdk's whose emcc is on the PATH. Asked of the
+# shell when a recipe is expanded, which is after its prerequisites (the
+# installer) have run and before its own first line: the installer is always
+# a prerequisite. make's $(wildcard) would keep what it saw before.
+EMSCRIPTEN_TOOLCHAIN = $(or $(shell for f in /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  "$$(dirname "$$(readlink -f "$$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"; do \
+  [ -f "$$f" ] && { echo "$$f"; break; }; done),$(error no emscripten toolchain (Emscripten.cmake) found; tools/setup/install-web-deps.sh installs emscripten))
+# How build-web is configured, by make test, make web and make bench-web alike.
+web_CONFIGURE = cmake $(web_FRESH) -S . -B '$(web_DIR)' $(web_FLAGS)
+
+# CMake reads a toolchain only when a folder is first configured: a folder
+# configured without the toolchain its build names (build-web/ by a make web
+# that ran before emscripten was there) is configured anew, never built as a
+# native tree. $(call fresh,FOLDER,TOOLCHAIN) is then --fresh, and says so.
+fresh = $(shell [ -f '$1/CMakeCache.txt' ] && ! grep -qxF 'CMAKE_TOOLCHAIN_FILE:FILEPATH=$2' '$1/CMakeCache.txt' && \
+  echo "$1 was configured without the toolchain $2: configuring it anew" >&2 && echo --fresh)
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with clang, and the TGA loader's fuzzer for 30 seconds (make fuzz: ten minutes).
@@ -66,23 +80,23 @@ tool-home:
 	@mkdir -p '$(TOOL_HOME)/cache' '$(TOOL_HOME)/config'
 
 .PHONY: tool-home run-deps deps host-tools build run test $(TESTS:%=test-%) $(TESTS:%=configure-%) windows-deps windows \
-  web-deps web package-web serve-web bench-web install uninstall package package-windows fuzz trees tour bench clean
+  web-deps web-build-deps serve-deps web package-web serve-web bench-web-deps bench-web install uninstall package package-windows fuzz trees tour bench clean
 
 run-deps:
-	@tools/install-deps.sh
+	@tools/setup/install-deps.sh
 
 deps:
-	@tools/install-deps.sh test
+	@tools/setup/install-deps.sh test
 
 # configure-NAME: the build's folder configured as its lines say.
 .SECONDEXPANSION:
 $(TESTS:%=configure-%): configure-%: $$($$*_NEEDS)
-	@cmake -S . -B '$($*_DIR)' $($*_FLAGS) >/dev/null
+	@cmake $($*_FRESH) -S . -B '$($*_DIR)' $($*_FLAGS) >/dev/null
 
 # test-NAME: configure, build, then ctest under a private Xvfb.
 $(TESTS:%=test-%): test-%: deps configure-%
 	@cmake --build '$($*_DIR)' -j $(JOBS)
-	$($*_ENV) tools/with-xvfb.sh ctest --test-dir '$($*_DIR)' --output-on-failure -j $(JOBS) $($*_CTEST)
+	$($*_ENV) tools/launch/with-xvfb.sh ctest --test-dir '$($*_DIR)' --output-on-failure -j $(JOBS) $($*_CTEST)
 
 ifeq ($(shell uname -s),Linux)
 test: $(TESTS:%=test-%)
@@ -128,17 +142,17 @@ TOUR := 01-start= 02-turn-right=d*6 03-look-down=f*6 04-wireframe=click:1 =click
 TOUR_OUT := $(BUILD)/tour
 tour: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_frames >/dev/null
-	tools/with-xvfb.sh '$(BUILD)/verdalo_frames' 1700000000 '$(TOUR_OUT)' $(TOUR)
+	tools/launch/with-xvfb.sh '$(BUILD)/verdalo_frames' 1700000000 '$(TOUR_OUT)' $(TOUR)
 
 # Each figure timed back to back with its floor, in one table (about a minute).
 bench: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_bench >/dev/null
-	tools/with-xvfb.sh '$(BUILD)/bench/verdalo_bench'
+	tools/launch/with-xvfb.sh '$(BUILD)/bench/verdalo_bench'
 
 # What the Windows cross build needs: packages, and freeglut and GoogleTest built for Windows.
 windows-deps:
-	@tools/install-windows-deps.sh $(windows_DIR)
-	@tools/build-windows-deps.sh $(windows_DIR) $(JOBS)
+	@tools/setup/install-windows-deps.sh $(windows_DIR)
+	@tools/setup/build-windows-deps.sh $(windows_DIR) $(JOBS)
 
 # verdalo.exe for 64-bit Windows.
 windows: configure-windows
@@ -170,46 +184,54 @@ uninstall:
 # build-package/verdalo_VERSION_ARCH.deb and verdalo-VERSION-Linux.tar.gz.
 PACKAGE_BUILD := build-package
 package:
-	@tools/install-deps.sh package
+	@tools/setup/install-deps.sh package
 	cmake -DBUILD=$(PACKAGE_BUILD) -DJOBS=$(JOBS) -P cmake/package.cmake
 
 # What the browser build and its checks need: emscripten, node, Chromium,
 # Firefox ESR, WebKitGTK's WebDriver, puppeteer-core and selenium-webdriver;
 # and the host tools its checks run.
 web-deps: host-tools
-	@tools/install-web-deps.sh test
+	@tools/setup/install-web-deps.sh test
 
 # What the browser's and the Windows checks run on this side, from the desktop
 # build: the frames the page's are compared with, and the pixel census.
 host-tools: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_frames verdalo_census >/dev/null
 
-# The page in build-web/ (index.html, its script, style, manifest, icons and
-# service worker, verdalo.js, .wasm, .data), built with
-# emscripten from the same CMakeLists.txt.
-web:
-	@tools/install-web-deps.sh
-	@cmake -S . -B $(web_DIR) $(web_FLAGS) >/dev/null
-	@echo "building $(web_DIR)/index.html"
-	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo_page >/dev/null
+# What make web needs (emscripten), and what make serve-web needs beside it
+# (node, and the npm package the server sends files with).
+web-build-deps:
+	@tools/setup/install-web-deps.sh
+serve-deps:
+	@tools/setup/install-web-deps.sh serve
+
+# The page's site in build-web/site (index.html, its script, style, manifest,
+# icons and service worker, verdalo.js, .wasm, .data, and the compressed forms
+# of the text and data), built with emscripten from the same CMakeLists.txt.
+web: web-build-deps
+	@$(web_CONFIGURE) >/dev/null
+	@echo "building $(web_DIR)/site"
+	@cmake --build '$(web_DIR)' -j $(JOBS) --target verdalo_site >/dev/null
 
 # build-web/verdalo-VERSION-web.zip: the page as a site for any static web
 # server (README: In a browser).
 package-web: web
-	@cmake --build $(web_DIR) --target package_web >/dev/null
-	@ls $(web_DIR)/verdalo-*-web.zip
+	@cmake --build '$(web_DIR)' --target package_web >/dev/null
+	@ls '$(web_DIR)'/verdalo-*-web.zip
 
-# Serves the page on 127.0.0.1 only, on a free port, and prints the address;
-# make serve-web LAN=1 opens it to the local network too, and says so.
-serve-web: web
-	@node tools/serve-web.mjs $(if $(LAN),--lan) "$(web_DIR)"
+# Serves the site, and nothing else of the build, on 127.0.0.1 only, on a
+# free port, and prints the address; make serve-web LAN=1 opens it to the
+# local network too, and says so.
+serve-web: web serve-deps
+	@node tools/server/serve-web.mjs $(if $(LAN),--lan) '$(web_DIR)/site'
 
 # The browser's figures: a frame against its floor in the page, and the page's
 # load to its first frame.
-bench-web:
-	@tools/install-web-deps.sh test
-	@cmake -S . -B $(web_DIR) $(web_FLAGS) -DVERDALO_BENCH=ON >/dev/null
-	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo verdalo_web_bench >/dev/null
+bench-web-deps:
+	@tools/setup/install-web-deps.sh test
+bench-web: bench-web-deps
+	@$(web_CONFIGURE) -DVERDALO_BENCH=ON >/dev/null
+	@cmake --build '$(web_DIR)' -j $(JOBS) --target verdalo verdalo_web_bench >/dev/null
 	VERDALO_WEB_BUILD='$(abspath $(web_DIR))' node bench/web_bench.mjs
 
 clean:

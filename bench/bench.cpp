@@ -29,7 +29,7 @@
 #include "trees/sprites.h"
 #include "bench/frame_floor.h"
 #include "bench/world_count.h"
-#include "tools/launch.h"
+#include "tools/launch/launch.h"
 
 namespace {
 

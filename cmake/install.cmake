@@ -63,7 +63,7 @@ else()
   ")
 
   # Makes package/verdalo.png and package/verdalo.ico from assets/tree1.tga (`make trees`).
-  add_executable(make_icon tools/make_icon.cpp)
+  add_executable(make_icon tools/images/make_icon.cpp)
   target_link_libraries(make_icon PRIVATE verdalo_image)
   set_target_properties(make_icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endif()

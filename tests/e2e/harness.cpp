@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <gtest/gtest.h>
 
-#include "tools/launch.h"
+#include "tools/launch/launch.h"
 
 namespace {
 

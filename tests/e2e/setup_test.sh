@@ -6,16 +6,14 @@
 set -u
 src=$1
 swapcount=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# make run builds into a folder whose name holds spaces and a letter beyond
-# ASCII, as people's folders do. (The PATH folders stay plain: CMake's
-# makefiles cannot call a make whose own path holds a space.)
-build="$work/the build – a folder of mine"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 . "$src/tests/support/stand_ins.sh"
+# make run builds into a folder whose name holds spaces and a letter beyond
+# ASCII, as people's folders do. (The PATH folders stay plain: CMake's
+# makefiles cannot call a make whose own path holds a space.)
+build="$work/the build – a folder of mine"
 
 # 1. Everything there: nothing is asked of any package manager, with pkg-config
 #    and without it (then CMake's probe looks), for running and for the tests.
@@ -24,7 +22,7 @@ for without in "" pkg-config; do
   add_stand_ins "$bin" apt-get dnf pacman zypper brew sudo
   for mode in run test; do
     rm -f "$work/log"
-    out=$(PATH="$bin" "$src/tools/install-deps.sh" $mode 2>&1) || fail "all there ($mode, without '$without'): $out"
+    out=$(PATH="$bin" "$src/tools/setup/install-deps.sh" $mode 2>&1) || fail "all there ($mode, without '$without'): $out"
     [ -z "$out$(logged)" ] || fail "all there ($mode, without '$without') asked for: $out $(logged)"
   done
 done
@@ -36,7 +34,7 @@ while read -r manager expected; do
   add_stand_ins "$bin" sudo id
   [ "$manager" = none ] || add_stand_ins "$bin" "$manager"
   rm -f "$work/log"
-  err=$(env -u CXX PATH="$bin" "$src/tools/install-deps.sh" 2>&1 >/dev/null)
+  err=$(env -u CXX PATH="$bin" "$src/tools/setup/install-deps.sh" 2>&1 >/dev/null)
   status=$?
   [ $status -ne 0 ] || fail "$manager: a missing compiler reported as success"
   case $expected in
@@ -50,7 +48,7 @@ while read -r manager expected; do
       [[ ${err##*$'\n'} == *"still missing a C++ compiler"* ]] || fail "$manager: last line: $err" ;;
   esac
 done <<'EOF'
-apt-get apt-get install -y -qq --no-install-recommends g++
+apt-get apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends g++
 dnf dnf install -y gcc-c++
 pacman pacman -S --needed --noconfirm gcc
 zypper zypper --non-interactive install gcc-c++
@@ -66,8 +64,8 @@ rm -f "$bin/clang++"  # never write through a link to the real one
 printf '#!/bin/sh\n[ "$1" = -dumpversion ] && echo 17.0.1\nexit 1\n' >"$bin/clang++"
 chmod +x "$bin/clang++"
 rm -f "$work/log"
-PATH="$bin" "$src/tools/install-deps.sh" test >/dev/null 2>&1
-logged | grep -Fxq "apt-get install -y -qq --no-install-recommends libclang-rt-17-dev" ||
+PATH="$bin" "$src/tools/setup/install-deps.sh" test >/dev/null 2>&1
+logged | grep -Fxq "apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends libclang-rt-17-dev" ||
   fail "fuzzer runtime: expected libclang-rt-17-dev alone, got: $(logged)"
 
 # 4. Elsewhere than Linux make test says in one line that its tests need Linux.
@@ -95,7 +93,7 @@ status=$?
 # 6. Under a display, Escape's status 1 is a normal end: make run succeeds.
 #    The program's first buffer swap says its window is up (the swap shim,
 #    handed down through make, writes one byte per swap).
-out=$(cd "$src" && env -u MAKEFLAGS -u MAKELEVEL PATH="$bin" SWAPCOUNT="$swapcount" tools/with-xvfb.sh bash -c '
+out=$(cd "$src" && env -u MAKEFLAGS -u MAKELEVEL PATH="$bin" SWAPCOUNT="$swapcount" tools/launch/with-xvfb.sh bash -c '
   exec 4< <(SWAP_COUNT_FD=5 LD_LIBRARY_PATH="${SWAPCOUNT%/*}" LD_PRELOAD="${SWAPCOUNT##*/}" make BUILD="'"$build"'" JOBS=2 run 5>&1 >&2; echo "status $?")
   IFS= read -r -N1 -t 300 swap <&4 || { echo "no frame from make run"; exit 1; }
   w=$(xdotool search --onlyvisible --name "^Verdalo$" 2>/dev/null | head -n1)

@@ -87,6 +87,25 @@ TEST_F(RpmDependencies, AreTheSonamesItsProgramLinksAndNothingWrittenByHand)
         EXPECT_TRUE(std::regex_match(r, generated)) << "'" << r << "' is no library's soname";
 }
 
+// rpmlint, as an RPM distribution runs it (package/rpmlint.toml), finds no
+// error; warnings are no failure. Its home is a scratch one, where rpm keeps
+// its database when run as a normal user.
+using RpmLint = ScratchFolder;
+
+TEST_F(RpmLint, FindsNoErrorInThePackage)
+{
+    ASSERT_TRUE(fs::exists(rpmFile)) << rpmFile;
+    int status;
+    std::string out = commandOutput("HOME=" + shellQuote(folder.string()) + " rpmlint -c " +
+                                        shellQuote(SOURCE_DIR "/package/rpmlint.toml") + " " +
+                                        shellQuote(rpmFile.string()) + " 2>&1",
+                                    &status);
+    EXPECT_EQ(status, 0) << out;
+    std::regex error(R"( E: |Error|[1-9][0-9]* errors)");
+    for (const std::string &line : linesOf(out))
+        EXPECT_FALSE(std::regex_search(line, error)) << line;
+}
+
 using InstalledRpm = ScratchFolder;
 
 TEST_F(InstalledRpm, InstalledByRpmIntoAScratchRootItFliesFromAnEmptyFolder)

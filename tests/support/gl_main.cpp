@@ -66,7 +66,7 @@ public:
     void SetUp() override
     {
         if (!getenv("DISPLAY")) {
-            fprintf(stderr, "GL tests need an X display (run them under tools/with-xvfb.sh)\n");
+            fprintf(stderr, "GL tests need an X display (run them under tools/launch/with-xvfb.sh)\n");
             exit(2);
         }
         openWindow("Verdalo tests");

@@ -6,8 +6,6 @@
 set -u
 src=$1
 shift
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 . "$src/tests/support/stand_ins.sh"
 
 bin=$(make_path "")

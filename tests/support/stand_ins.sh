@@ -1,7 +1,10 @@
 # Sourced by the installer tests: a PATH of this machine's own commands in
 # which the package managers and databases are replaced by stand-ins that
-# only write down how they were called, so nothing is ever installed. Needs
-# $work, a scratch folder of the test's own.
+# only write down how they were called, so nothing is ever installed. Gives
+# the test $work, a scratch folder of its own, removed when it exits: the
+# shell tests' one way to get a place to write.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 hidden=" apt-get apt-cache dpkg dpkg-query dnf pacman zypper brew sudo id "
 # A PATH folder with this machine's commands, less those named in $1: the

@@ -12,9 +12,9 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-import { serveFolder } from '../../tools/serve-web.mjs';
+import { serveFolder } from '../../tools/server/serve-web.mjs';
 
-export const pageFolder = process.env.VERDALO_WEB_BUILD || path.resolve('build-web');
+export const pageFolder = process.env.VERDALO_WEB_SITE || process.env.VERDALO_WEB_BUILD || path.resolve('build-web/site');
 export const shotFolder = process.env.VERDALO_WEB_SHOTS || path.join(pageFolder, 'shots');
 export const canvasWidth = 1000, canvasHeight = 500;
 
@@ -369,7 +369,8 @@ const recorder = `(() => {
 function clockedCopy(folder, seed) {
   const copy = tempFolder('verdalo-webkit-');
   for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
-    if (!entry.isFile()) continue;
+    // A page's compressed forms would be sent in place of the clocked page.
+    if (!entry.isFile() || /\.html\.(br|gz)$/.test(entry.name)) continue;
     const from = path.join(folder, entry.name), to = path.join(copy, entry.name);
     if (entry.name.endsWith('.html')) {
       const html = fs.readFileSync(from, 'utf8');

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
 
-import { serveFolder } from '../../tools/serve-web.mjs';
+import { serveFolder } from '../../tools/server/serve-web.mjs';
 import { census, engines, openPage, tempFolder } from './page.mjs';
 
 const seed = 1700000300;
@@ -35,8 +35,9 @@ before(() => {
   site = path.join(top, folders[0]);
 });
 
-it("the site archive holds the page's files in one folder", () => {
-  assert.deepEqual(fs.readdirSync(site).sort(), [...pageFiles].sort());
+it("the site archive holds the page's files in one folder, the text and data beside their compressed forms", () => {
+  const compressed = pageFiles.filter((f) => !f.endsWith('.png')).flatMap((f) => [`${f}.br`, `${f}.gz`]);
+  assert.deepEqual(fs.readdirSync(site).sort(), [...pageFiles, ...compressed].sort());
 });
 
 for (const engine of engines) describe(`the site archive in ${engine}`, { concurrency: false }, () => {
@@ -51,7 +52,7 @@ for (const engine of engines) describe(`the site archive in ${engine}`, { concur
   it('flies when served from the unpacked archive, and is installable: manifest and both icons', async () => {
     // Each engine from a fresh copy: the last check below rebuilds it.
     const folder = tempFolder();
-    for (const file of pageFiles) fs.copyFileSync(path.join(site, file), path.join(folder, file));
+    fs.cpSync(site, folder, { recursive: true, preserveTimestamps: true });
     session = await openPage(engine, seed, '', { folder });
     page = session;
     await flies(session);

@@ -6,10 +6,10 @@
 # What is missing is found as the build finds it (commands on PATH,
 # pkg-config, then CMake's own find modules), never by asking a package
 # database, so when nothing is missing no package manager is called.
-#   tools/install-deps.sh [package|test]
+#   tools/setup/install-deps.sh [package|test]
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-. "$top/tools/install-common.sh"
+top=$(cd "$(dirname "$0")/../.." && pwd)
+. "$top/tools/setup/install-common.sh"
 mode=${1:-run}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -21,7 +21,7 @@ struct Launch {
 // are the child's to keep; the caller closes its own copies.
 pid_t launchVerdalo(const Launch &how);
 
-// Starts tools/with-xvfb.sh in a process group of its own with a command that
+// Starts tools/launch/with-xvfb.sh in a process group of its own with a command that
 // only waits, so that its private server lives until stopXvfb; the display
 // name, or "" when no server came up within seconds.
 std::string startXvfb(pid_t &group, double seconds = 20);

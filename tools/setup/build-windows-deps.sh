@@ -6,7 +6,7 @@
 set -euo pipefail
 build=$(mkdir -p "${1:?usage: build-windows-deps.sh BUILD_DIR [JOBS]}" && cd "$1" && pwd)
 jobs=${2:-2}
-toolchain=$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64.cmake
+toolchain=$(cd "$(dirname "$0")/../.." && pwd)/cmake/mingw-w64.cmake
 deps=$build/deps
 
 # dep NAME SOURCE_DIR CMAKE_ARGS...: configure, build and install one library.

@@ -2,7 +2,7 @@
 # Runs a command against a private Xvfb server on a free display number and
 # stops the server afterwards. The command's exit status is passed through.
 # The one place Xvfb is started: make test, the bench, and each end-to-end
-# session and the tour through tools/launch.cpp.
+# session and the tour through tools/launch/launch.cpp.
 set -u
 [ $# -gt 0 ] || { echo "usage: with-xvfb.sh COMMAND [ARGS...]" >&2; exit 2; }
 

@@ -1,4 +1,4 @@
-#include "tools/launch.h"
+#include "tools/launch/launch.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

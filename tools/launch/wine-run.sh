@@ -2,7 +2,7 @@
 # Runs a Windows program under Wine with its own prefix: the cross build's
 # CMAKE_CROSSCOMPILING_EMULATOR, so that CTest lists and runs the Windows
 # tests as it does the native ones.
-#   tools/wine-run.sh PREFIX PROGRAM.exe [ARGS...]
+#   tools/launch/wine-run.sh PREFIX PROGRAM.exe [ARGS...]
 set -euo pipefail
 prefix=${1:?usage: wine-run.sh PREFIX PROGRAM.exe [ARGS...]}
 shift

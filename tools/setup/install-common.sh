@@ -1,5 +1,5 @@
-# What the installers share, sourced by tools/install-deps.sh,
-# tools/install-web-deps.sh and tools/install-windows-deps.sh: how a
+# What the installers share, sourced by tools/setup/install-deps.sh,
+# tools/setup/install-web-deps.sh and tools/setup/install-windows-deps.sh: how a
 # dependency is found on this machine (never by asking a package database, so
 # that when nothing is missing no package manager is called), which package
 # manager is here, and how it and anything else that needs root is called,
