@@ -2,9 +2,10 @@
 # Installs what the browser build needs and this machine lacks: emscripten,
 # CMake and make for `make web`; with "serve" also node, npm, and the page's
 # server's npm package (send) into tools/server/node_modules; with "test" all that
-# and Chromium, GoogleTest's sources, ImageMagick, and puppeteer-core from npm
-# into tests/web/node_modules (no browser is downloaded: Debian's Chromium is
-# used).
+# and the three browser engines the page is checked in (Chromium, Firefox ESR,
+# WebKitGTK's MiniBrowser with its WebDriver), GoogleTest's sources,
+# ImageMagick, and puppeteer-core and selenium-webdriver from npm into
+# tests/web/node_modules (no browser is downloaded: Debian's are used).
 # What is there is found on the PATH or on disk, so when nothing is missing no
 # package manager is called.
 #   tools/setup/install-web-deps.sh [serve|test]
@@ -30,12 +31,14 @@ if [ "$mode" = test ]; then
   # The picture comparison runs the desktop program beside the page, under Xvfb.
   table+='
 have chromium | chromium
+have firefox-esr | firefox-esr
+have WebKitWebDriver | webkit2gtk-driver
 test -f /usr/src/googletest/CMakeLists.txt | googletest
 have convert && have identify | imagemagick
 have Xvfb   | xvfb
 '
 fi
-install_debian "$table" "on this system install emscripten through emsdk (https://emscripten.org/docs/getting_started/downloads.html), node, npm and Chromium yourself"
+install_debian "$table" "on this system install emscripten through emsdk (https://emscripten.org/docs/getting_started/downloads.html), node, npm, Chromium, Firefox and WebKitGTK's WebDriver yourself"
 
 # npm_ci FOLDER WHAT: FOLDER's npm packages as its lockfile has them; npm ci
 # again only when the lockfile changed.
@@ -50,5 +53,5 @@ if [ "$mode" = serve ] || [ "$mode" = test ]; then
   npm_ci "$top/tools/server" send
 fi
 if [ "$mode" = test ]; then
-  npm_ci "$top/tests/web" puppeteer-core
+  npm_ci "$top/tests/web" "puppeteer-core and selenium-webdriver"
 fi
