@@ -6,13 +6,14 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { gunzipSync } from 'node:zlib';
 
 import { serveFolder } from '../../tools/serve-web.mjs';
-import { census, grab, openPage, tempFolder, waitForSwaps } from './page.mjs';
+import { census, differing, grab, openPage, pageFolder, tempFolder, waitForSwaps } from './page.mjs';
 
 const seed = 1700000300;
 const pageFiles = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
-  'sw.js', 'verdalo.js', 'verdalo.wasm', 'verdalo.data'];
+  'sw.js', 'verdalo.js', 'verdalo.wasm', 'tree1.tga.gz', 'tree2.tga.gz'];
 let site, session, page;
 
 // The page shows land: it flies.
@@ -114,6 +115,48 @@ describe('the page from another host over plain http', () => {
         .filter((t) => !t.startsWith('WARNING: using emscripten GL'));
       assert.deepEqual({ errors: other.errors, said }, { errors: [], said: [] });
       assert.equal(await page.evaluate(() => document.getElementById('output').textContent), '');
+    } finally {
+      await other.close();
+    }
+  });
+});
+
+// The tree images travel gzipped and are opened by the page. A host may take
+// the gzip off on the way (Content-Encoding), or lose a file.
+describe('the tree images as a host sends them', () => {
+  const copy = (change) => {
+    const folder = tempFolder();
+    for (const name of pageFiles) fs.copyFileSync(path.join(pageFolder, name), path.join(folder, name));
+    change(folder);
+    return folder;
+  };
+  const picture = async (folder) => {
+    const other = await openPage(seed, '', { folder });
+    try {
+      return { shot: await grab(other.page), errors: other.errors };
+    } finally {
+      await other.close();
+    }
+  };
+
+  it('draws the same picture when they arrive opened already', async () => {
+    const gzipped = await picture(copy(() => {}));
+    const opened = await picture(copy((folder) => {
+      for (const name of ['tree1.tga.gz', 'tree2.tga.gz'])
+        fs.writeFileSync(path.join(folder, name), gunzipSync(fs.readFileSync(path.join(folder, name))));
+    }));
+    assert.deepEqual([gzipped.errors, opened.errors], [[], []]);
+    assert.equal(differing(gzipped.shot, opened.shot), 0);
+  });
+
+  it('says so in one line when one is missing, and does not start', async () => {
+    const folder = copy((f) => fs.rmSync(path.join(f, 'tree2.tga.gz')));
+    const other = await openPage(seed, 'index.html', { folder });
+    try {
+      await other.page.waitForFunction(() => document.getElementById('output').textContent !== '', { timeout: 30000 });
+      const said = await other.page.evaluate(() => document.getElementById('output').textContent.trim());
+      assert.match(said, /^The tree images could not be loaded \(tree2\.tga\.gz: 404\)\. Reload the page to try again\.$/);
+      assert.equal(await other.page.evaluate(() => Module.swaps), 0);
     } finally {
       await other.close();
     }
