@@ -111,7 +111,8 @@ fuzz: deps configure-sanitizers
 
 # Redraws assets/tree1.tga and assets/tree2.tga, and the icons made from the
 # first (the desktop's, verdalo.exe's and the page's); commit them with the generator.
-trees: run-deps configure-native
+# The icon tool writes through libpng, one of the test tools' packages.
+trees: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target make_trees make_icon >/dev/null
 	'$(BUILD)/make_trees' assets
 	'$(BUILD)/make_icon' assets/tree1.tga package/verdalo.png
