@@ -252,6 +252,27 @@ describe('a phone', { concurrency: false }, () => {
     await waitForStill(page);
   });
 
+  // The page zooms as any page does, for a person who needs larger text,
+  // while two fingers on the canvas still zoom the view (its touch-action).
+  // Headless Chromium zooms no page for a touch pinch, only for a
+  // touchpad's, which the viewport's limits govern all the same.
+  it('zooms the view with a pinch on the canvas, and the page with a pinch elsewhere', async () => {
+    const cdp = await page.createCDPSession();
+    const pinch = async (x, y, scaleFactor, gestureSourceType) => {
+      await cdp.send('Input.synthesizePinchGesture', { x, y, scaleFactor, gestureSourceType });
+      await waitForStill(page);
+    };
+    const before = await grab(page);
+    await pinch(phone.width / 2, phone.height / 2, 2, 'touch');
+    assert.ok(differing(await grab(page), before) > 0, 'a pinch on the canvas left the view as it was');
+    const legend = await page.$eval('#legend', (e) => { const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+    await pinch(legend.x, legend.y, 2, 'mouse');
+    const scale = await page.evaluate(() => window.visualViewport.scale);
+    await pinch(legend.x, legend.y, 0.25, 'mouse');
+    assert.ok(scale > 1.5, `a pinch left the page at scale ${scale}`);
+    await cdp.detach();
+  });
+
   it('shows the touch controls in the legend, and raised no page or console error', async () => {
     const touchShown = await page.evaluate(() => getComputedStyle(document.getElementById('keys-touch')).display !== 'none' &&
       !document.getElementById('controls').hidden);

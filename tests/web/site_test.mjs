@@ -12,7 +12,7 @@ import { serveFolder } from '../../tools/serve-web.mjs';
 import { census, differing, grab, openPage, pageFolder, tempFolder, waitForSwaps } from './page.mjs';
 
 const seed = 1700000300;
-const pageFiles = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
+const pageFiles = ['index.html', 'page.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
   'sw.js', 'verdalo.js', 'verdalo.wasm', 'tree1.tga.gz', 'tree2.tga.gz'];
 let site, session, page;
 
