@@ -206,7 +206,7 @@ serve-web: web
 # The browser's figures: a frame against its floor in the page, and the page's
 # load to its first frame.
 bench-web:
-	@tools/install-web-deps.sh test
+	@tools/install-web-deps.sh bench
 	@cmake -S . -B $(web_DIR) $(web_FLAGS) -DVERDALO_BENCH=ON >/dev/null
 	@cmake --build $(web_DIR) -j $(JOBS) --target verdalo verdalo_web_bench >/dev/null
 	VERDALO_WEB_BUILD='$(abspath $(web_DIR))' node bench/web_bench.mjs

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and this machine lacks: emscripten,
 # CMake, make, npm and the closure compiler from npm into web/node_modules for
-# `make web`; with "test" also node, Chromium,
+# `make web`; with "test" (and "bench") also node, Chromium,
 # GoogleTest's sources, ImageMagick, and puppeteer-core from npm into
-# tests/web/node_modules (no browser is downloaded: Debian's Chromium is used).
+# tests/web/node_modules (no browser is downloaded: Debian's Chromium is used);
+# with "bench" also Lighthouse into bench/node_modules, for make bench-web.
 # What is there is found on the PATH or on disk, so when nothing is missing no
 # package manager is called.
-#   tools/install-web-deps.sh [test]
+#   tools/install-web-deps.sh [test|bench]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-build}
@@ -21,7 +22,7 @@ have emcc   | emscripten
 have npm    | npm
 have gzip   | gzip
 '
-if [ "$mode" = test ]; then
+if [ "$mode" != build ]; then
   # The picture comparison runs the desktop program beside the page, under Xvfb.
   table+='
 have node   | nodejs
@@ -43,6 +44,9 @@ npm_folder() {
   fi
 }
 npm_folder "$top/web" "the closure compiler"
-if [ "$mode" = test ]; then
+if [ "$mode" != build ]; then
   npm_folder "$top/tests/web" "puppeteer-core"
+fi
+if [ "$mode" = bench ]; then
+  npm_folder "$top/bench" "Lighthouse"
 fi
