@@ -203,8 +203,9 @@ package-web: web
 serve-web: web
 	@node tools/serve-web.mjs $(if $(LAN),--lan) "$(web_DIR)"
 
-# The browser's figures: a frame against its floor in the page, and the page's
-# load to its first frame.
+# The browser's figures: a frame against its floor in the page, its main
+# thread against the program's own calls, the page's load to its first frame,
+# the size of each file that frame waits for, and Lighthouse's scores.
 bench-web:
 	@tools/install-web-deps.sh bench
 	@cmake -S . -B $(web_DIR) $(web_FLAGS) -DVERDALO_BENCH=ON >/dev/null
