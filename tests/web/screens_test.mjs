@@ -252,32 +252,44 @@ describe('a phone', { concurrency: false }, () => {
     await waitForStill(page);
   });
 
-  // The page zooms as any page does, for a person who needs larger text,
-  // while two fingers on the canvas still zoom the view (its touch-action).
-  // Headless Chromium zooms no page for a touch pinch, only for a
-  // touchpad's, which the viewport's limits govern all the same.
-  it('zooms the view with a pinch on the canvas, and the page with a pinch elsewhere', async () => {
-    const cdp = await page.createCDPSession();
-    const pinch = async (x, y, scaleFactor, gestureSourceType) => {
-      await cdp.send('Input.synthesizePinchGesture', { x, y, scaleFactor, gestureSourceType });
-      await waitForStill(page);
-    };
-    const before = await grab(page);
-    await pinch(phone.width / 2, phone.height / 2, 2, 'touch');
-    assert.ok(differing(await grab(page), before) > 0, 'a pinch on the canvas left the view as it was');
-    const legend = await page.$eval('#legend', (e) => { const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
-    await pinch(legend.x, legend.y, 2, 'mouse');
-    const scale = await page.evaluate(() => window.visualViewport.scale);
-    await pinch(legend.x, legend.y, 0.25, 'mouse');
-    assert.ok(scale > 1.5, `a pinch left the page at scale ${scale}`);
-    await cdp.detach();
-  });
-
   it('shows the touch controls in the legend, and raised no page or console error', async () => {
     const touchShown = await page.evaluate(() => getComputedStyle(document.getElementById('keys-touch')).display !== 'none' &&
       !document.getElementById('controls').hidden);
     assert.ok(touchShown);
     const consoleErrors = session.messages.filter((m) => m.type === 'error').map((m) => m.text);
     assert.deepEqual({ pageErrors: session.errors, consoleErrors }, { pageErrors: [], consoleErrors: [] });
+  });
+});
+
+describe('a phone\'s page', () => {
+  // The page zooms as any page does, for a person who needs larger text,
+  // while two fingers on the canvas still zoom the view (its touch-action).
+  // Headless Chromium zooms no page for a touch pinch, only for a
+  // touchpad's, which the viewport's limits govern all the same.
+  it('zooms the view with a pinch on the canvas, and the page with a pinch elsewhere', async () => {
+    const session = await openPage(seed, '', { viewport: phone });
+    const page = session.page;
+    try {
+      await waitForStill(page);
+      const cdp = await page.createCDPSession();
+      const pinch = async (x, y, scaleFactor, gestureSourceType) => {
+        await cdp.send('Input.synthesizePinchGesture', { x, y, scaleFactor, gestureSourceType });
+        await waitForStill(page);
+      };
+      const before = await grab(page);
+      const x = phone.width / 2, y = phone.height / 2;
+      await touch(page, 'touchStart', [{ x, y: y - 40, id: 0 }, { x, y: y + 40, id: 1 }]);
+      for (let k = 1; k <= 10; k++)
+        await touch(page, 'touchMove', [{ x, y: y - 40 - 10 * k, id: 0 }, { x, y: y + 40 + 10 * k, id: 1 }]);
+      await touch(page, 'touchEnd');
+      await waitForStill(page);
+      assert.ok(differing(await grab(page), before) > 0, 'a pinch on the canvas left the view as it was');
+      const legend = await page.$eval('#legend', (e) => { const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+      await pinch(legend.x, legend.y, 2, 'mouse');
+      const scale = await page.evaluate(() => window.visualViewport.scale);
+      assert.ok(scale > 1.5, `a pinch left the page at scale ${scale}`);
+    } finally {
+      await session.close();
+    }
   });
 });
