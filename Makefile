@@ -126,7 +126,8 @@ fuzz: deps configure-sanitizers
 
 # Redraws assets/tree1.tga and assets/tree2.tga, and the icons made from the
 # first (the desktop's, verdalo.exe's and the page's); commit them with the generator.
-trees: run-deps configure-native
+# The icon tool writes through libpng, one of the test tools' packages.
+trees: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target make_trees make_icon >/dev/null
 	'$(BUILD)/make_trees' assets
 	'$(BUILD)/make_icon' assets/tree1.tga package/verdalo.png
@@ -198,7 +199,8 @@ web-deps: host-tools
 host-tools: deps configure-native
 	@cmake --build '$(BUILD)' -j $(JOBS) --target verdalo_frames verdalo_census >/dev/null
 
-# What make web needs (emscripten), and what make serve-web needs beside it
+# What make web needs (emscripten, and the closure compiler from npm), and
+# what make serve-web needs beside it
 # (node, and the npm package the server sends files with).
 web-build-deps:
 	@tools/setup/install-web-deps.sh
@@ -225,10 +227,11 @@ package-web: web
 serve-web: web serve-deps
 	@node tools/server/serve-web.mjs $(if $(LAN),--lan) '$(web_DIR)/site'
 
-# The browser's figures: a frame against its floor in the page, and the page's
-# load to its first frame.
+# The browser's figures: a frame against its floor in the page, its main
+# thread against the program's own calls, the page's load to its first frame,
+# the size of each file that frame waits for, and Lighthouse's scores.
 bench-web-deps:
-	@tools/setup/install-web-deps.sh test
+	@tools/setup/install-web-deps.sh bench
 bench-web: bench-web-deps
 	@$(web_CONFIGURE) -DVERDALO_BENCH=ON >/dev/null
 	@cmake --build '$(web_DIR)' -j $(JOBS) --target verdalo verdalo_web_bench >/dev/null

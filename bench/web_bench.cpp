@@ -4,7 +4,9 @@
 // the floor draws the same triangles and quads from a buffer the layer filled
 // from the program's own frame once and uploaded once. Beside it, the frame's
 // main-thread time up to its swap against a plain loop that fills the same
-// vertex array from the world. Prints one line a view, then "bench done".
+// vertex array from the world, and against the program's own calls alone: the
+// same frame built from a copy of its code whose GL keeps nothing
+// (bench/null_copy.h). Prints one line a view, then "bench done".
 #include "app/platform.h"
 
 #include <emscripten.h>
@@ -19,6 +21,8 @@
 #include "app/window.h"
 #include "app/world.h"
 #include "trees/sprites.h"
+
+void nullDisplay();
 
 // The layer's two vertex arrays, filled the plain way.
 struct Point {
@@ -103,7 +107,7 @@ int main()
         webKeepNextFrame();
         display(), waitForPicture();
         display(), waitForPicture();
-        double frame[pairs], floor[pairs], ratio[pairs], submit[pairs], loop[pairs];
+        double frame[pairs], floor[pairs], ratio[pairs], submit[pairs], loop[pairs], calls[pairs], layer[pairs];
         int vertices = 0;
         for (int k = 0; k < pairs; k++) {
             for (int half = 0; half < 2; half++) {
@@ -122,12 +126,18 @@ int main()
             double t0 = emscripten_get_now();
             vertices = fillPlain();
             loop[k] = emscripten_get_now() - t0;
+            t0 = emscripten_get_now();
+            nullDisplay();
+            calls[k] = emscripten_get_now() - t0;
+            layer[k] = submit[k] - calls[k];
         }
         double r = median(ratio, pairs), f = median(frame, pairs), fl = median(floor, pairs);
-        double s = median(submit, pairs), l = median(loop, pairs);
-        printf("%s: frame %.1f ms, floor %.1f ms, ratio %.3f; main thread %.1f ms, plain loop %.1f ms "
-               "(%d vertices), ratio %.2f; medians of %d pairs, %i trees\n",
-               view.name, f, fl, r, s, l, vertices, s / l, pairs, treeCount);
+        double s = median(submit, pairs), l = median(loop, pairs), c = median(calls, pairs);
+        double own = median(layer, pairs);
+        printf("%s: frame %.1f ms, floor %.1f ms, ratio %.3f; main thread %.1f ms, the program's own calls "
+               "%.1f ms, ratio %.2f, the layer's part %.1f ms; plain loop %.1f ms (%d vertices), ratio %.2f; "
+               "medians of %d pairs, %i trees\n",
+               view.name, f, fl, r, s, c, s / c, own, l, vertices, s / l, pairs, treeCount);
         fflush(stdout);
     }
     printf("bench done\n");

@@ -62,10 +62,15 @@ else()
     include([[${CMAKE_CURRENT_LIST_DIR}/install-written.cmake]])
   ")
 
-  # Makes package/verdalo.png and package/verdalo.ico from assets/tree1.tga (`make trees`).
-  add_executable(make_icon tools/images/make_icon.cpp)
-  target_link_libraries(make_icon PRIVATE verdalo_image)
-  set_target_properties(make_icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  # Makes package/verdalo.png and package/verdalo.ico from assets/tree1.tga
+  # (`make trees`), writing its PNGs through libpng, which the test tools'
+  # install brings; the program alone does without it.
+  find_package(PNG)
+  if(PNG_FOUND)
+    add_executable(make_icon tools/images/make_icon.cpp)
+    target_link_libraries(make_icon PRIVATE verdalo_image PNG::PNG)
+    set_target_properties(make_icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  endif()
 endif()
 
 # The packages: cmake/package.cmake (make package) and make package-windows.

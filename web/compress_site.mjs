@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-const compressed = new Set(['.html', '.js', '.css', '.webmanifest', '.wasm', '.data']);
+const compressed = new Set(['.html', '.js', '.css', '.webmanifest', '.wasm']);
 const forms = [
   ['.br', (data) => zlib.brotliCompressSync(data, {
     params: { [zlib.constants.BROTLI_PARAM_QUALITY]: zlib.constants.BROTLI_MAX_QUALITY, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length },

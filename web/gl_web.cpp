@@ -2,9 +2,11 @@
 // Vertices go into one batch sized for the whole mesh, already in the layout
 // the shaders read; matrices, the current colour and texture coordinate and
 // the fixed-function state live here, and each run of vertices that shares
-// that state becomes one draw. The batch goes up in one upload when the frame
-// is swapped, read or cleared. Nothing here allocates once set up, but a
-// texture's image, which is kept so that a lost context can be rebuilt.
+// that state becomes one draw. The batch goes up when the frame is swapped,
+// read or cleared, and only the part that differs from what the buffer holds:
+// a frame sends the program's mesh again unchanged, and its upload was most of
+// the layer's cost. Nothing here allocates once set up, but a texture's image,
+// which is kept so that a lost context can be rebuilt.
 // Only WebGL's GLES2 calls and emscripten's html5.h are used.
 #include <GLES2/gl2.h>
 #include <emscripten.h>
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -30,7 +33,7 @@ enum : GLenum {
 // 16 bytes a vertex. unit: 0 untextured, else 1 + the texture slot of its draw.
 struct Point {
     float x, y, z;
-    unsigned char rgba[4];
+    uint32_t rgba;  // red in the lowest byte, as WebGL reads four bytes
 };
 struct Texel {
     float s, t;
@@ -81,6 +84,10 @@ static Texel texels[maxVertices];
 static const GLsizeiptr texelBase = (GLsizeiptr)sizeof points;
 static Draw draws[maxDraws];
 static int vertexCount, drawCount;
+// The points written since the buffer last had them, and how far points were
+// ever written (what a new buffer, all zeros, lacks). Outside that range the
+// buffer holds what points holds.
+static int dirtyFirst = maxVertices, dirtyEnd, writtenEnd;
 
 static Draw keptDraws[maxDraws];
 static int keptDrawCount;
@@ -92,7 +99,7 @@ static int modelviewDepth, projectionDepth;
 static bool projectionMode;
 static unsigned serials;
 
-static unsigned char colour[4] = {255, 255, 255, 255};
+static uint32_t colour = 0xffffffff;
 static float texS, texT;
 static State state = {false, false, false, GL_ONE, GL_ZERO, glAlways - glNever, 0};
 static bool texturing;
@@ -106,6 +113,8 @@ static GLenum error = GL_NO_ERROR;
 // quad's corners until it is whole.
 static GLenum beginMode;
 static bool inside, runTextured;
+// A run of untextured triangles or lines, whose vertices go straight in.
+static bool plainRun;
 static int runStart;
 static Point cornerPoints[4];
 static Texel cornerTexels[4];
@@ -120,6 +129,14 @@ struct Program {
 static Program plainProgram, texturedProgram;
 static GLuint vertexBuffer;
 static GLint maxTextureSize = 64;
+
+static void dirty(int first, int end)
+{
+    if (first < dirtyFirst)
+        dirtyFirst = first;
+    if (end > dirtyEnd)
+        dirtyEnd = end;
+}
 
 static void raise(GLenum e)
 {
@@ -251,6 +268,7 @@ static void build()
     glGenBuffers(1, &vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof points + sizeof texels, nullptr, GL_DYNAMIC_DRAW);
+    dirty(0, writtenEnd);
     keptBuffer = 0;
     keptDrawCount = 0;
     for (Texture &t : textures)
@@ -385,12 +403,15 @@ static void drawAll(const Draw *list, int count, GLsizeiptr texelsAt)
     glDisableVertexAttribArray(3);
 }
 
-// The batch into a buffer laid out as drawAll reads it: the points, and the
-// texels from the first textured draw on.
-static void upload(GLsizeiptr texelsAt)
+// The batch into a buffer laid out as drawAll reads it: the points (the
+// points from first to end, where the buffer holds the others already), and
+// the texels from the first textured draw on.
+static void upload(GLsizeiptr texelsAt, int first, int end)
 {
-    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)vertexCount * (GLsizeiptr)sizeof(Point), points);
-    int first = vertexCount;
+    if (end > first)
+        glBufferSubData(GL_ARRAY_BUFFER, (GLsizeiptr)first * (GLsizeiptr)sizeof(Point),
+                        (GLsizeiptr)(end - first) * (GLsizeiptr)sizeof(Point), points + first);
+    first = vertexCount;
     for (int d = 0; d < drawCount; d++)
         if (draws[d].textures[0] && draws[d].first < first)
             first = draws[d].first;
@@ -404,14 +425,17 @@ static void flush()
 {
     if (drawCount > 0 && ready()) {
         glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-        upload(texelBase);
+        upload(texelBase, dirtyFirst, dirtyEnd);
+        if (dirtyEnd > writtenEnd)
+            writtenEnd = dirtyEnd;
+        dirtyFirst = maxVertices, dirtyEnd = 0;
         drawAll(draws, drawCount, texelBase);
         if (keepNext) {
             if (!keptBuffer)
                 glGenBuffers(1, &keptBuffer);
             glBindBuffer(GL_ARRAY_BUFFER, keptBuffer);
             glBufferData(GL_ARRAY_BUFFER, sizeof points + sizeof texels, nullptr, GL_STATIC_DRAW);
-            upload(texelBase);
+            upload(texelBase, 0, vertexCount);
             memcpy(keptDraws, draws, sizeof(Draw) * (size_t)drawCount);
             keptDrawCount = drawCount;
             keepNext = false;
@@ -475,6 +499,7 @@ static int slotFor(Draw &d, int texture)
 
 static void toEyeSpace(int first, int count, const float m[16])
 {
+    dirty(first, first + count);
     for (Point *v = points + first; v < points + first + count; v++) {
         float x = v->x, y = v->y, z = v->z;
         v->x = m[0] * x + m[4] * y + m[8] * z + m[12];
@@ -552,6 +577,7 @@ void webBegin(GLenum mode)
     inside = true;
     // Neither texturing nor the binding can change before glEnd.
     runTextured = drawnTexture() != 0;
+    plainRun = mode != glQuads && !runTextured;
     runStart = vertexCount;
     cornerCount = 0;
 }
@@ -563,6 +589,7 @@ void webEnd()
         return;
     }
     inside = false;
+    plainRun = false;
     // An unfinished primitive is not drawn.
     int per = beginMode == GL_LINES ? 2 : 3;
     if (beginMode != glQuads)
@@ -570,18 +597,36 @@ void webEnd()
     endRun();
 }
 
+// Clamped to [0, 1] (NaN to 0) and rounded to the colour buffer's 8 bits.
+static inline uint32_t byteOf(float c) { return c > 0 ? (c < 1 ? (uint32_t)(c * 255.0f + 0.5f) : 255) : 0; }
+
 void webColor3f(GLfloat r, GLfloat g, GLfloat b)
 {
-    const float c[3] = {r, g, b};
-    for (int k = 0; k < 3; k++)
-        colour[k] = (unsigned char)(std::fmin(std::fmax(c[k], 0.0f), 1.0f) * 255.0f + 0.5f);
-    colour[3] = 255;
+    colour = byteOf(r) | byteOf(g) << 8 | byteOf(b) << 16 | 0xff000000u;
 }
 
 void webTexCoord2f(GLfloat s, GLfloat t)
 {
     texS = s;
     texT = t;
+}
+
+static inline uint32_t bits(float f)
+{
+    uint32_t b;
+    memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// A point into the batch, written (and so uploaded) only where it differs,
+// bit for bit, from what the buffer holds there.
+static inline void store(int at, float x, float y, float z, uint32_t rgba)
+{
+    Point &slot = points[at];
+    if ((bits(slot.x) ^ bits(x)) | (bits(slot.y) ^ bits(y)) | (bits(slot.z) ^ bits(z)) | (slot.rgba ^ rgba)) {
+        slot.x = x, slot.y = y, slot.z = z, slot.rgba = rgba;
+        dirty(at, at + 1);
+    }
 }
 
 static void put(const Point &p, const Texel &t)
@@ -598,14 +643,15 @@ static void put(const Point &p, const Texel &t)
     // Only textured draws read texels.
     if (runTextured)
         texels[vertexCount] = t;
-    points[vertexCount++] = p;
+    store(vertexCount++, p.x, p.y, p.z, p.rgba);
 }
 
-void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
+// Every other vertex: quads, textured runs, a full batch, outside glBegin.
+static __attribute__((noinline)) void vertex(float x, float y, float z)
 {
     if (!inside)
         return;  // GL leaves a vertex outside glBegin/glEnd undefined
-    Point p = {x, y, z, {colour[0], colour[1], colour[2], colour[3]}};
+    Point p = {x, y, z, colour};
     Texel t = {texS, texT, 0, {}};
     if (beginMode != glQuads) {
         put(p, t);
@@ -620,6 +666,15 @@ void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
             put(cornerPoints[k], cornerTexels[k]);
         cornerCount = 0;
     }
+}
+
+void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    // The mesh's way: one test, one compare.
+    if (plainRun && vertexCount < maxVertices)
+        store(vertexCount++, x, y, z, colour);
+    else
+        vertex(x, y, z);
 }
 
 // ---- matrices ----

@@ -35,7 +35,7 @@ describe('a build folder first configured without emscripten', { concurrency: fa
   it('is configured anew by make web, which builds the site', () => {
     execFileSync('cmake', ['-S', source, '-B', build, '-DBUILD_TESTING=OFF'], { stdio: 'ignore' });
     execFileSync('make', makeArgs('web'), { env, stdio: ['ignore', 'ignore', 'inherit'] });
-    for (const name of ['index.html', 'verdalo.js', 'verdalo.wasm', 'verdalo.data', 'sw.js']) {
+    for (const name of ['index.html', 'verdalo.js', 'verdalo.wasm', 'tree1.tga.gz', 'sw.js']) {
       assert.ok(fs.existsSync(path.join(build, 'site', name)), `no site/${name}`);
     }
   });

@@ -298,3 +298,37 @@ for (const engine of engines) describe(`a phone in ${engine}`, { concurrency: fa
     assert.ok(touchShown);
   });
 });
+
+// Only Chromium emulates a touch screen and a pinch here.
+describe('a phone\'s page in chromium', { skip: !engines.includes('chromium') && 'Chromium is not among the engines run' }, () => {
+  // The page zooms as any page does, for a person who needs larger text,
+  // while two fingers on the canvas still zoom the view (its touch-action).
+  // Headless Chromium zooms no page for a touch pinch, only for a
+  // touchpad's, which the viewport's limits govern all the same.
+  it('zooms the view with a pinch on the canvas, and the page with a pinch elsewhere', async () => {
+    const session = await openPage('chromium', seed, '', { viewport: phone });
+    const page = session.page;
+    try {
+      await session.waitForStill();
+      const cdp = await page.createCDPSession();
+      const pinch = async (x, y, scaleFactor, gestureSourceType) => {
+        await cdp.send('Input.synthesizePinchGesture', { x, y, scaleFactor, gestureSourceType });
+        await session.waitForStill();
+      };
+      const before = await session.grab();
+      const x = phone.width / 2, y = phone.height / 2;
+      await session.touch('touchStart', [{ x, y: y - 40, id: 0 }, { x, y: y + 40, id: 1 }]);
+      for (let k = 1; k <= 10; k++)
+        await session.touch('touchMove', [{ x, y: y - 40 - 10 * k, id: 0 }, { x, y: y + 40 + 10 * k, id: 1 }]);
+      await session.touch('touchEnd');
+      await session.waitForStill();
+      assert.ok(differing(await session.grab(), before) > 0, 'a pinch on the canvas left the view as it was');
+      const legend = await page.$eval('#legend', (e) => { const r = e.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+      await pinch(legend.x, legend.y, 2, 'mouse');
+      const scale = await page.evaluate(() => window.visualViewport.scale);
+      assert.ok(scale > 1.5, `a pinch left the page at scale ${scale}`);
+    } finally {
+      await session.close();
+    }
+  });
+});

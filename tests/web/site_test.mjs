@@ -7,13 +7,14 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
+import { gunzipSync } from 'node:zlib';
 
 import { serveFolder } from '../../tools/server/serve-web.mjs';
-import { census, engines, openPage, tempFolder } from './page.mjs';
+import { census, differing, engines, openPage, pageFolder, tempFolder } from './page.mjs';
 
 const seed = 1700000300;
-const pageFiles = ['index.html', 'page.js', 'page.css', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
-  'sw.js', 'verdalo.js', 'verdalo.wasm', 'verdalo.data'];
+const pageFiles = ['index.html', 'page.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
+  'sw.js', 'verdalo.js', 'verdalo.wasm', 'tree1.tga.gz', 'tree2.tga.gz'];
 let site;
 
 // The page shows land: it flies.
@@ -36,7 +37,7 @@ before(() => {
 });
 
 it("the site archive holds the page's files in one folder, the text and data beside their compressed forms", () => {
-  const compressed = pageFiles.filter((f) => !f.endsWith('.png')).flatMap((f) => [`${f}.br`, `${f}.gz`]);
+  const compressed = pageFiles.filter((f) => !/\.(png|gz)$/.test(f)).flatMap((f) => [`${f}.br`, `${f}.gz`]);
   assert.deepEqual(fs.readdirSync(site).sort(), [...pageFiles, ...compressed].sort());
 });
 
@@ -119,6 +120,48 @@ for (const engine of engines) describe(`the page in ${engine} from another host 
       assert.equal(await other.evaluate(() => 'serviceWorker' in navigator && navigator.serviceWorker.controller), false);
       assert.deepEqual(await other.problems(), []);
       assert.equal(await other.evaluate(() => document.getElementById('output').textContent), '');
+    } finally {
+      await other.close();
+    }
+  });
+});
+
+// The tree images travel gzipped and are opened by the page. A host may take
+// the gzip off on the way (Content-Encoding), or lose a file.
+for (const engine of engines) describe(`the tree images in ${engine} as a host sends them`, () => {
+  const copy = (change) => {
+    const folder = tempFolder();
+    for (const name of pageFiles) fs.copyFileSync(path.join(pageFolder, name), path.join(folder, name));
+    change(folder);
+    return folder;
+  };
+  const picture = async (folder) => {
+    const other = await openPage(engine, seed, '', { folder });
+    try {
+      return { shot: await other.grab(), problems: await other.problems() };
+    } finally {
+      await other.close();
+    }
+  };
+
+  it('draws the same picture when they arrive opened already', async () => {
+    const gzipped = await picture(copy(() => {}));
+    const opened = await picture(copy((folder) => {
+      for (const name of ['tree1.tga.gz', 'tree2.tga.gz'])
+        fs.writeFileSync(path.join(folder, name), gunzipSync(fs.readFileSync(path.join(folder, name))));
+    }));
+    assert.deepEqual([gzipped.problems, opened.problems], [[], []]);
+    assert.equal(differing(gzipped.shot, opened.shot), 0);
+  });
+
+  it('says so in one line when one is missing, and does not start', async () => {
+    const folder = copy((f) => fs.rmSync(path.join(f, 'tree2.tga.gz')));
+    const other = await openPage(engine, seed, 'index.html', { folder });
+    try {
+      await other.waitFor(() => document.getElementById('output').textContent !== '', 30000);
+      const said = await other.evaluate(() => document.getElementById('output').textContent.trim());
+      assert.match(said, /^The tree images could not be loaded \(tree2\.tga\.gz: 404\)\. Reload the page to try again\.$/);
+      assert.equal(await other.swaps(), 0);
     } finally {
       await other.close();
     }

@@ -7,10 +7,15 @@
 // nothing on success; otherwise one line on stderr and exit status 1 (2 for a
 // bad command line).
 //
-// The PNG is compressed by a small deflate of its own: no zlib is needed, and
-// the same sprite always gives the same bytes. The icon's sizes
-// are scaled with whole-number arithmetic only, for the same reason.
+// The PNG is written by libpng, with whichever of its row filters and zlib's
+// strategies gives the fewest bytes; the same sprite always gives the same
+// bytes. The icon's sizes are scaled with whole-number arithmetic only, for
+// the same reason.
+#include <png.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,151 +25,6 @@
 #include "image/tga.h"
 
 typedef std::vector<unsigned char> Bytes;
-
-static uint32_t crc32(const unsigned char *data, size_t size, uint32_t crc = 0)
-{
-    crc = ~crc;
-    for (size_t k = 0; k < size; k++) {
-        crc ^= data[k];
-        for (int bit = 0; bit < 8; bit++)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-static uint32_t adler32(const Bytes &data)
-{
-    uint32_t a = 1, b = 0;
-    for (unsigned char byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
-
-static void putBig32(Bytes &out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back((unsigned char)(v >> shift));
-}
-
-static void putChunk(Bytes &png, const char *type, const Bytes &data)
-{
-    putBig32(png, (uint32_t)data.size());
-    size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    putBig32(png, crc32(&png[start], png.size() - start));
-}
-
-// Bits into a deflate stream, first bit lowest.
-struct BitWriter {
-    Bytes out;
-    uint32_t bits = 0;
-    int count = 0;
-    void put(uint32_t value, int n)
-    {
-        bits |= value << count;
-        for (count += n; count >= 8; count -= 8, bits >>= 8)
-            out.push_back((unsigned char)bits);
-    }
-    // Huffman codes go highest bit first.
-    void putCode(uint32_t code, int n)
-    {
-        for (int k = n - 1; k >= 0; k--)
-            put(code >> k & 1, 1);
-    }
-    void flush()
-    {
-        if (count > 0)
-            out.push_back((unsigned char)bits);
-        bits = 0;
-        count = 0;
-    }
-};
-
-// A literal or length symbol in deflate's fixed Huffman code.
-static void putSymbol(BitWriter &w, int symbol)
-{
-    if (symbol < 144)
-        w.putCode(0x30 + symbol, 8);
-    else if (symbol < 256)
-        w.putCode(0x190 + symbol - 144, 9);
-    else if (symbol < 280)
-        w.putCode(symbol - 256, 7);
-    else
-        w.putCode(0xC0 + symbol - 280, 8);
-}
-
-static void putMatch(BitWriter &w, int length, int distance)
-{
-    static const int lengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const int lengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static const int distanceBase[] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                       33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                       1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-    int l = 28;
-    while (lengthBase[l] > length)
-        l--;
-    putSymbol(w, 257 + l);
-    w.put((uint32_t)(length - lengthBase[l]), lengthExtra[l]);
-    int d = 29;
-    while (distanceBase[d] > distance)
-        d--;
-    w.putCode((uint32_t)d, 5);
-    w.put((uint32_t)(distance - distanceBase[d]), d < 4 ? 0 : d / 2 - 1);
-}
-
-// A zlib stream of one deflate block in the fixed code, each match the
-// longest found among the last 128 places with the same three bytes.
-static Bytes zlibOf(const Bytes &raw)
-{
-    const int window = 32768, maxLength = 258, tries = 128;
-    std::vector<int> head(1 << 15, -1), previous(raw.size(), -1);
-    auto hash = [&](size_t at) { return (raw[at] << 10 ^ raw[at + 1] << 5 ^ raw[at + 2]) & 0x7FFF; };
-    auto insert = [&](size_t at) {
-        if (at + 2 < raw.size()) {
-            previous[at] = head[hash(at)];
-            head[hash(at)] = (int)at;
-        }
-    };
-    BitWriter w;
-    w.out = {0x78, 0x01};
-    w.put(1, 1);  // the last block
-    w.put(1, 2);  // in the fixed code
-    for (size_t at = 0; at < raw.size();) {
-        int best = 0, distance = 0;
-        if (at + 2 < raw.size()) {
-            int limit = (int)std::min<size_t>(maxLength, raw.size() - at);
-            int candidate = head[hash(at)];
-            for (int k = 0; k < tries && candidate >= 0 && (int)at - candidate <= window; k++) {
-                int n = 0;
-                while (n < limit && raw[(size_t)candidate + n] == raw[at + n])
-                    n++;
-                if (n > best) {
-                    best = n;
-                    distance = (int)at - candidate;
-                }
-                candidate = previous[(size_t)candidate];
-            }
-        }
-        if (best >= 3) {
-            putMatch(w, best, distance);
-            for (int k = 0; k < best; k++)
-                insert(at + k);
-            at += best;
-        } else {
-            putSymbol(w, raw[at]);
-            insert(at++);
-        }
-    }
-    putSymbol(w, 256);
-    w.flush();
-    putBig32(w.out, adler32(raw));
-    return w.out;
-}
 
 // An RGBA picture, top row first.
 struct Picture {
@@ -222,24 +82,50 @@ static Picture scaled(const Picture &from, int size)
     return to;
 }
 
-// Rows after their filter byte 0 (none).
+static void append(png_structp png, png_bytep data, png_size_t size)
+{
+    Bytes *out = (Bytes *)png_get_io_ptr(png);
+    out->insert(out->end(), data, data + size);
+}
+
+// The picture in one encoding; empty where libpng fails.
+static Bytes encoded(const Picture &p, int filters, int strategy)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return Bytes();
+    }
+    png_set_write_fn(png, &out, append, nullptr);
+    png_set_IHDR(png, info, (png_uint_32)p.width, (png_uint_32)p.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+    png_set_compression_level(png, Z_BEST_COMPRESSION);
+    png_set_compression_mem_level(png, 9);
+    png_set_compression_strategy(png, strategy);
+    std::vector<png_bytep> rows((size_t)p.height);
+    for (int row = 0; row < p.height; row++)
+        rows[(size_t)row] = (png_bytep)&p.rgba[(size_t)row * 4 * p.width];
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The smallest of libpng's encodings: each row filter alone or chosen row by
+// row, under each of zlib's strategies that suits images.
 static Bytes pngOf(const Picture &p)
 {
-    Bytes raw;
-    raw.reserve((size_t)p.height * (1 + 4 * (size_t)p.width));
-    for (int row = 0; row < p.height; row++) {
-        raw.push_back(0);
-        raw.insert(raw.end(), p.rgba.begin() + (long)row * 4 * p.width, p.rgba.begin() + (long)(row + 1) * 4 * p.width);
-    }
-    Bytes header;
-    putBig32(header, (uint32_t)p.width);
-    putBig32(header, (uint32_t)p.height);
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits a channel, RGBA, no interlace
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    putChunk(png, "IHDR", header);
-    putChunk(png, "IDAT", zlibOf(raw));
-    putChunk(png, "IEND", Bytes());
-    return png;
+    Bytes best;
+    for (int filters : {PNG_ALL_FILTERS, PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH})
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE}) {
+            Bytes png = encoded(p, filters, strategy);
+            if (!png.empty() && (best.empty() || png.size() < best.size()))
+                best = png;
+        }
+    return best;
 }
 
 static void putLittle(Bytes &out, uint32_t v, int bytes)
@@ -288,6 +174,8 @@ static Bytes icoOf(const Picture &sprite)
     for (int size : sizes) {
         Picture p = scaled(sprite, size);
         images.push_back(size >= 256 ? pngOf(p) : dibOf(p));
+        if (images.back().empty())
+            return Bytes();
     }
     Bytes ico;
     putLittle(ico, 0, 2);
@@ -339,6 +227,10 @@ int main(int argc, char **argv)
     Picture sprite = pictureOf(image);
     tgaDestroy(image);
     Bytes icon = ico ? icoOf(sprite) : pngOf(size ? scaled(sprite, size) : sprite);
+    if (icon.empty()) {
+        fprintf(stderr, "make_icon: libpng could not encode %s\n", argv[2]);
+        return 1;
+    }
     FILE *out = fopen(argv[2], "wb");
     bool written = out && fwrite(icon.data(), 1, icon.size(), out) == icon.size();
     if (out && fclose(out) != 0)

@@ -24,7 +24,7 @@ const types = {
   '.mjs': 'text/javascript',
   '.css': 'text/css',
   '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
+  '.gz': 'application/gzip',
   '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
 };

@@ -27,6 +27,7 @@ glut        freeglut3-dev    freeglut-devel    freeglut      freeglut-devel    f
 xdpyinfo    x11-utils        xdpyinfo          xorg-xdpyinfo xdpyinfo          -
 gtest       libgtest-dev     -                 -             -                 -
 benchmark   libbenchmark-dev -                 -             -                 -
+libpng      libpng-dev       -                 -             -                 -
 clang       clang            -                 -             -                 -
 fuzzer      libclang-rt-CLANG-dev -            -             -                 -
 xvfb        xvfb             -                 -             -                 -
@@ -51,6 +52,7 @@ label() {
     glut) echo "GLUT development files" ;;
     gtest) echo "GoogleTest" ;;
     benchmark) echo "Google Benchmark" ;;
+    libpng) echo "libpng development files" ;;
     fuzzer) echo "clang's fuzzer runtime" ;;
     xvfb) echo "Xvfb" ;;
     imagemagick) echo "ImageMagick" ;;
@@ -88,7 +90,7 @@ fuzzer_links() {
 found() {
   case $1 in
     compiler) have "${CXX:-c++}" || have g++ || have clang++ ;;
-    gl | glu | glut | gtest | benchmark) library_found "$1" ;;
+    gl | glu | glut | gtest | benchmark | libpng) library_found "$1" ;;
     clang) have clang++ ;;
     fuzzer) fuzzer_links ;;
     xvfb) have Xvfb ;;
@@ -104,7 +106,7 @@ rounds=("${run_commands[*]}" "gl glu glut")
 [ "$mode" = run ] || rounds[0]+=" dpkg-shlibdeps rpmbuild"
 if [ "$mode" = test ]; then
   rounds[0]+=" clang xvfb xwininfo xdotool imagemagick lintian rpmlint cpio desktop-file-validate appstreamcli man"
-  rounds[1]+=" gtest benchmark fuzzer"
+  rounds[1]+=" gtest benchmark libpng fuzzer"
 fi
 
 package_for() {

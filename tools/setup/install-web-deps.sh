@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and this machine lacks: emscripten,
-# CMake and make for `make web`; with "serve" also node, npm, and the page's
+# CMake, make, gzip, npm and the closure compiler from npm into web/node_modules
+# for `make web`; with "serve" also node and the page's
 # server's npm package (send) into tools/server/node_modules; with "test" all that
 # and the three browser engines the page is checked in (Chromium, Firefox ESR,
 # WebKitGTK's MiniBrowser with its WebDriver), GoogleTest's sources,
 # ImageMagick, and puppeteer-core and selenium-webdriver from npm into
-# tests/web/node_modules (no browser is downloaded: Debian's are used).
+# tests/web/node_modules (no browser is downloaded: Debian's are used); with
+# "bench" all of "test" and Lighthouse into bench/node_modules.
 # What is there is found on the PATH or on disk, so when nothing is missing no
 # package manager is called.
-#   tools/setup/install-web-deps.sh [serve|test]
+#   tools/setup/install-web-deps.sh [serve|test|bench]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 mode=${1:-build}
@@ -20,14 +22,15 @@ table='
 have cmake  | cmake
 have make   | make
 have emcc   | emscripten
-'
-if [ "$mode" = serve ] || [ "$mode" = test ]; then
-  table+='
-have node   | nodejs
+have gzip   | gzip
 have npm    | npm
 '
+if [ "$mode" != build ]; then
+  table+='
+have node   | nodejs
+'
 fi
-if [ "$mode" = test ]; then
+if [ "$mode" = test ] || [ "$mode" = bench ]; then
   # The picture comparison runs the desktop program beside the page, under Xvfb.
   table+='
 have chromium | chromium
@@ -49,9 +52,13 @@ npm_ci() {
     (cd "$1" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
   fi
 }
-if [ "$mode" = serve ] || [ "$mode" = test ]; then
+npm_ci "$top/web" "the closure compiler"
+if [ "$mode" != build ]; then
   npm_ci "$top/tools/server" send
 fi
-if [ "$mode" = test ]; then
+if [ "$mode" = test ] || [ "$mode" = bench ]; then
   npm_ci "$top/tests/web" "puppeteer-core and selenium-webdriver"
+fi
+if [ "$mode" = bench ]; then
+  npm_ci "$top/bench" Lighthouse
 fi
