@@ -1,8 +1,13 @@
-// The real page in the system's headless Chromium: served from 127.0.0.1 on
-// a free port, its clock frozen so that the world is always the same one, and
-// its frames read back as pixels.
-import { execFileSync } from 'node:child_process';
+// The real page in the browser engines people use: Chromium (headless, through
+// puppeteer-core), Firefox ESR (under the tests' Xvfb, through puppeteer-core's
+// WebDriver BiDi) and WebKitGTK's MiniBrowser (under Xvfb, through
+// WebKitWebDriver and selenium-webdriver). One session shape hides which is at
+// hand, so each check is written once and runs in each engine. The page is
+// served from 127.0.0.1 on a free port, its clock frozen so that the world is
+// always the same one, and its frames are read back as pixels.
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -13,6 +18,16 @@ export const pageFolder = process.env.VERDALO_WEB_BUILD || path.resolve('build-w
 export const shotFolder = process.env.VERDALO_WEB_SHOTS || path.join(pageFolder, 'shots');
 export const canvasWidth = 1000, canvasHeight = 500;
 
+// The engines the checks run in: all three unless VERDALO_WEB_ENGINES (a
+// comma list) narrows them.
+const allEngines = ['chromium', 'firefox', 'webkit'];
+export const engines = (() => {
+  const wanted = (process.env.VERDALO_WEB_ENGINES || '').split(',').map((e) => e.trim()).filter(Boolean);
+  const unknown = wanted.filter((e) => !allEngines.includes(e));
+  if (unknown.length) throw new Error(`VERDALO_WEB_ENGINES: no engine ${unknown.join(', ')} (known: ${allEngines.join(', ')})`);
+  return wanted.length ? allEngines.filter((e) => wanted.includes(e)) : allEngines;
+})();
+
 // A fresh folder in the system's temporary folder, removed when the process ends.
 export function tempFolder(prefix = 'verdalo-web-') {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
@@ -20,12 +35,11 @@ export function tempFolder(prefix = 'verdalo-web-') {
   return folder;
 }
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'])
-    if (fs.existsSync(name)) return name;
-  throw new Error('no Chromium found (Debian: apt-get install chromium)');
-}
+const firstFound = (names, what) => {
+  const found = names.find((name) => name && fs.existsSync(name));
+  if (!found) throw new Error(`no ${what} found`);
+  return found;
+};
 
 // WebGL through SwiftShader, on the CPU, whatever the machine's GPU.
 const chromiumFlags = [
@@ -37,67 +51,448 @@ const chromiumFlags = [
 // A phone held upright: its viewport, density and touch screen.
 export const phone = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 
-// Opens the page (or another file of the folder) with Date.now() frozen at
-// seed seconds, which is what the program's time(0) reads. Every console
-// message and page error is kept. The viewport is the canvas's size of old
-// unless given (a puppeteer viewport: phone, for one); folder is the page's
-// folder to serve, the build's by default.
-// hostName, if given, is a name the browser takes for the loopback address:
-// the page comes from another host over plain http, where no service worker
-// runs.
-export async function openPage(seed, file = '', { viewport = { width: canvasWidth, height: canvasHeight }, folder = pageFolder, hostName } = {}) {
-  const { server, url: local, port } = await serveFolder(folder);
-  const url = hostName ? `http://${hostName}:${port}/` : local;
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(), headless: true,
-    args: [...chromiumFlags, ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : [])],
-    defaultViewport: viewport,
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Two animation frames: the page has shown what was drawn before.
+const twoFrames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))));
+
+// Opens the page (or another file of the folder) in engine with Date.now()
+// frozen at seed seconds, which is what the program's time(0) reads, and waits
+// for its first frame. Options: viewport ({ width, height } and, in Chromium,
+// puppeteer's deviceScaleFactor, hasTouch, isMobile; the canvas's size of old
+// by default); folder, the page's folder to serve (the build's by default);
+// hostName, a name the browser takes for the loopback address, so that the
+// page comes from another host over plain http where no service worker runs
+// (Chromium and Firefox); prefs, Firefox preferences to add (webgl.disabled).
+// Every console error or warning, WebGL error or warning and page error is
+// kept, from each engine's own channel: problems() returns them.
+export async function openPage(engine, seed, file = '', options = {}) {
+  const opener = { chromium: openChromium, firefox: openFirefox, webkit: openWebKit }[engine];
+  if (!opener) throw new Error(`no engine ${engine}`);
+  const { viewport = { width: canvasWidth, height: canvasHeight }, folder = pageFolder } = options;
+  const served = engine === 'webkit' ? clockedCopy(folder, seed) : folder;
+  const { server, url: local, port } = await serveFolder(served);
+  const url = options.hostName ? `http://${options.hostName}:${port}/` : local;
+  const session = Object.assign(Object.create(sessionMethods), {
+    engine, server, url, port, folder: served, viewport, logs: [], found: [], loads: 0,
   });
-  const page = await browser.newPage();
-  const messages = [], errors = [], loads = [];
-  page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
-  page.on('pageerror', (e) => errors.push(String(e && e.message || e)));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
-  page.on('response', (r) => { if (r.status() >= 400) errors.push(`${r.status()} for ${r.url()}`); });
-  page.on('load', () => loads.push(Date.now()));
-  await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seed * 1000);
-  await page.goto(url + file);
-  if (!file) await waitForSwaps(page, 1);
-  const session = {
-    browser, page, server, url, port, messages, errors, loads,
-    async close() {
-      await browser.close();
-      session.server.close();  // the test may have served the folder anew
-    },
-  };
+  try {
+    await opener(session, { ...options, seed, viewport });
+    await session.open(url + file);
+    if (!file) await session.waitForSwaps(1);
+  } catch (error) {
+    await session.close().catch(() => {});
+    throw error;
+  }
   return session;
 }
 
-export function swaps(page) { return page.evaluate(() => Module.swaps); }
+// What every engine's session does alike, on top of its own evaluate, shot,
+// keys and mouse.
+const sessionMethods = {
+  swaps() { return this.evaluate(() => Module.swaps); },
 
-// Waits until the program has swapped at least n times, then for the page to
-// show that frame.
-export async function waitForSwaps(page, n, timeout = 60000) {
-  await page.waitForFunction((k) => typeof Module === 'object' && Module.swaps >= k, { timeout, polling: 20 }, n);
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  // Waits until the program has swapped at least n times, then for the page
+  // to show that frame.
+  async waitForSwaps(n, timeout = 60000) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const done = await this.evaluate((k) => typeof Module === 'object' && Module.swaps >= k, n);
+      if (done) break;
+      if (Date.now() > end) throw new Error(`${this.engine}: fewer than ${n} frames in ${timeout} ms`);
+      await sleep(20);
+    }
+    await this.evaluate(twoFrames);
+  },
+
+  // Waits until the page has drawn no frame for quiet ms; the frames drawn
+  // meanwhile.
+  async waitForStill(quiet = 800, timeout = 60000) {
+    const start = await this.swaps();
+    const end = Date.now() + timeout;
+    let last = start, since = Date.now();
+    while (Date.now() - since < quiet) {
+      if (Date.now() > end) throw new Error(`${this.engine}: the page kept drawing for ${timeout} ms`);
+      await sleep(100);
+      const n = await this.swaps();
+      if (n !== last) {
+        last = n;
+        since = Date.now();
+      }
+    }
+    await this.evaluate(twoFrames);
+    return last - start;
+  },
+
+  // Waits until fn (run in the page) returns something true.
+  async waitFor(fn, timeout = 60000, ...args) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      const value = await this.evaluate(fn, ...args);
+      if (value) return value;
+      if (Date.now() > end) throw new Error(`${this.engine}: waited ${timeout} ms for ${fn}`);
+      await sleep(50);
+    }
+  },
+
+  // The canvas as the page shows it, 8-bit RGB, at one pixel a CSS pixel; what
+  // the page floats above it (legend, controls, output) is hidden for the shot.
+  // The view is never resized for it.
+  async grab(name) {
+    const box = await this.evaluate(() => {
+      for (const e of document.body.children) if (e.id !== 'canvas') e.style.visibility = 'hidden';
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height, ratio: window.devicePixelRatio || 1 };
+    });
+    let png;
+    try {
+      png = await this.shot(box);
+    } finally {
+      await this.evaluate(() => { for (const e of document.body.children) e.style.visibility = ''; });
+    }
+    if (name) {
+      fs.mkdirSync(shotFolder, { recursive: true });
+      fs.writeFileSync(path.join(shotFolder, `${this.engine}-${name}.png`), png);
+    }
+    return pictureFromPng(png);
+  },
+
+  // The whole viewport as it stands, legend and all, as a PNG file.
+  async screenshot(file) {
+    const { width, height } = await this.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+    fs.writeFileSync(file, await this.shot({ x: 0, y: 0, width, height, ratio: 1 }));
+  },
+
+  // A key pressed and released.
+  async press(key) {
+    await this.keyDown(key);
+    await this.keyUp(key);
+  },
+
+  // Every console error or warning, WebGL error or warning, failed request
+  // and page error seen so far.
+  async problems() {
+    await this.collect?.();
+    return [...this.found];
+  },
+
+  // The problems seen since the last call: a check that ends with none new
+  // caused none. Firefox and WebKit write theirs on their standard output,
+  // a moment after the call that raised them.
+  async newProblems() {
+    if (this.engine !== 'chromium') await sleep(200);
+    await this.collect?.();
+    const seen = this.found.slice(this.reported || 0);
+    this.reported = this.found.length;
+    return seen;
+  },
+
+  // What the page logged with console.log, in order.
+  async printed() {
+    await this.collect?.();
+    return [...this.logs];
+  },
+
+  touch() { throw new Error(`${this.engine} emulates no touch screen`); },
+
+  // One finger from (x0, y0) to (x1, y1) in steps moves, then lifted.
+  async drag(x0, y0, x1, y1, steps = 10) {
+    await this.touch('touchStart', [{ x: x0, y: y0 }]);
+    for (let k = 1; k <= steps; k++)
+      await this.touch('touchMove', [{ x: x0 + (x1 - x0) * k / steps, y: y0 + (y1 - y0) * k / steps }]);
+    await this.touch('touchEnd');
+  },
+
+  async close() {
+    try {
+      await this.quit?.();
+    } finally {
+      this.server.close();  // the test may have served the folder anew
+      this.server.closeAllConnections?.();
+    }
+  },
+};
+
+// --- Chromium and Firefox: puppeteer-core. -----------------------------------
+
+// The session's calls onto a puppeteer page.
+function puppeteerMethods(session, browser, page) {
+  page.on('console', (m) => {
+    if (m.type() === 'log') session.logs.push(m.text());
+    else if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') session.found.push(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => session.found.push(`page error: ${e && e.message || e}`));
+  page.on('requestfailed', (r) => session.found.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => { if (r.status() >= 400) session.found.push(`${r.status()} for ${r.url()}`); });
+  page.on('load', () => session.loads++);
+  const buttons = { left: 'left', middle: 'middle', right: 'right' };
+  Object.assign(session, {
+    browser, page,
+    async open(url) { await page.goto(url); },
+    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    keyDown: (key) => page.keyboard.down(key),
+    keyUp: (key) => page.keyboard.up(key),
+    async click(x, y, button = 'left') { await page.mouse.click(x, y, { button: buttons[button] }); },
+    async wheel(x, y, deltaX, deltaY) {
+      await page.mouse.move(x, y);
+      await page.mouse.wheel({ deltaX, deltaY });
+    },
+    async setViewport(width, height, more = {}) {
+      await page.setViewport({ width, height, ...more });
+      session.viewport = { width, height, ...more };
+    },
+    async reload() { await page.reload(); },
+    quit: () => browser.close(),
+  });
 }
 
-// The canvas as the page shows it, 8-bit RGB, at one pixel a CSS pixel; what
-// the page floats above it (legend, controls, output) is hidden for the shot.
-export async function grab(page, name) {
-  const { width, height } = await page.evaluate(() => {
-    for (const e of document.body.children) if (e.id !== 'canvas') e.style.visibility = 'hidden';
-    const box = document.getElementById('canvas').getBoundingClientRect();
-    return { width: box.width, height: box.height };
+async function openChromium(session, { seed, viewport, hostName }) {
+  const browser = await puppeteer.launch({
+    executablePath: firstFound([process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'],
+      'Chromium (Debian: apt-get install chromium)'),
+    headless: true,
+    args: [...chromiumFlags, ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : [])],
+    defaultViewport: viewport,
   });
-  const scale = 1 / (page.viewport().deviceScaleFactor || 1);
-  const png = await page.screenshot({ clip: { x: 0, y: 0, width, height, scale } });
-  await page.evaluate(() => { for (const e of document.body.children) e.style.visibility = ''; });
-  if (name) {
-    fs.mkdirSync(shotFolder, { recursive: true });
-    fs.writeFileSync(path.join(shotFolder, `${name}.png`), png);
+  session.browser = browser;
+  session.version = await browser.version();
+  const page = await browser.newPage();
+  puppeteerMethods(session, browser, page);
+  await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seed * 1000);
+  // The viewport as the page shows it, at its density, clipped to the box.
+  session.shot = (box) => page.screenshot({
+    clip: { x: box.x, y: box.y, width: box.width, height: box.height, scale: 1 / (page.viewport()?.deviceScaleFactor || 1) },
+    captureBeyondViewport: false,
+  });
+  // Fingers on the touch screen, as the browser's input takes them: type is
+  // touchStart, touchMove, touchEnd or touchCancel, points the fingers down
+  // after it ({ x, y, id }, CSS pixels).
+  let cdp;
+  session.touch = async (type, points = []) => {
+    cdp ??= await page.createCDPSession();
+    await cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: points.map(({ x, y, id = 0 }) => ({ x, y, id, radiusX: 1, radiusY: 1, force: 1 })),
+    });
+  };
+  session.setOffline = (offline) => page.setOfflineMode(offline);
+}
+
+// Firefox's WebGL warnings reach no BiDi event: they come on its standard
+// error as "JavaScript warning" lines, with its page errors; console messages
+// come on its standard output with devtools.console.stdout.content, and those
+// of the console's API reach the BiDi events too. Its own chrome's lines are
+// not the page's: only those naming WebGL or the page's address count.
+async function openFirefox(session, { seed, viewport, hostName, prefs = {} }) {
+  if (!process.env.DISPLAY) throw new Error('Firefox needs an X display here (headless Firefox has no WebGL): run under tools/with-xvfb.sh');
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: firstFound([process.env.FIREFOX, '/usr/bin/firefox-esr', '/usr/bin/firefox'], 'Firefox (Debian: apt-get install firefox-esr)'),
+    headless: false,
+    extraPrefsFirefox: {
+      'devtools.console.stdout.content': true,
+      ...(hostName ? { 'network.dns.forceResolve': '127.0.0.1' } : {}),
+      ...prefs,
+    },
+  });
+  session.browser = browser;
+  session.version = await browser.version();
+  for (const stream of [browser.process().stdout, browser.process().stderr]) {
+    let pending = '';
+    stream.on('data', (chunk) => {
+      const lines = (pending + chunk).split('\n');
+      pending = lines.pop();
+      for (const line of lines)
+        if (/^JavaScript (error|warning): /.test(line) && (line.includes(session.url) || /WebGL/.test(line)))
+          session.found.push(`firefox: ${line}`);
+    });
   }
-  return pictureFromPng(png);
+  // The first tab takes no viewport from the launch: a new one is sized.
+  const page = await browser.newPage();
+  puppeteerMethods(session, browser, page);
+  await session.setViewport(viewport.width, viewport.height, viewport.deviceScaleFactor ? { deviceScaleFactor: viewport.deviceScaleFactor } : {});
+  await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seed * 1000);
+  session.shot = async (box) => {
+    const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } });
+    return box.ratio === 1 ? png : execFileSync('convert', ['png:-', '-sample', `${box.width}x${box.height}!`, 'png:-'], { input: png });
+  };
+}
+
+// --- WebKitGTK: MiniBrowser through WebKitWebDriver. ------------------------
+
+// WebDriver runs nothing before the page's own scripts: the page is served
+// from a copy of its folder whose HTML files set the clock first. MiniBrowser
+// under automation writes no console message anywhere, and WebDriver reads
+// none: the same first script keeps the console's errors, warnings and logs
+// and the page's uncaught errors for the session to take. WebGL's own
+// warnings, which WebKit's console shows, stay out of its reach.
+const recorder = `(() => {
+  window.verdaloProblems = [];
+  window.verdaloLogs = [];
+  const text = (args) => args.map(String).join(' ');
+  for (const level of ['error', 'warn']) {
+    const original = console[level];
+    console[level] = function (...args) { verdaloProblems.push('console ' + level + ': ' + text(args)); return original.apply(this, args); };
+  }
+  const log = console.log;
+  console.log = function (...args) { verdaloLogs.push(text(args)); return log.apply(this, args); };
+  addEventListener('error', (e) => verdaloProblems.push('page error: ' + (e.error && e.error.message || e.message)));
+  addEventListener('unhandledrejection', (e) => verdaloProblems.push('page error: ' + String(e.reason)));
+})();`;
+function clockedCopy(folder, seed) {
+  const copy = tempFolder('verdalo-webkit-');
+  for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const from = path.join(folder, entry.name), to = path.join(copy, entry.name);
+    if (entry.name.endsWith('.html')) {
+      const html = fs.readFileSync(from, 'utf8');
+      fs.writeFileSync(to, html.replace(/<head>/i, `<head><script>Date.now = () => ${seed * 1000};\n${recorder}</script>`));
+    } else {
+      fs.copyFileSync(from, to);
+    }
+  }
+  return copy;
+}
+
+const freePort = () => new Promise((resolve, reject) => {
+  const s = net.createServer();
+  s.once('error', reject);
+  s.listen(0, '127.0.0.1', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+});
+
+function miniBrowser() {
+  const listed = execFileSync('dpkg', ['-S', 'MiniBrowser'], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+  return firstFound([process.env.MINIBROWSER, ...listed.split('\n').map((l) => l.split(': ')[1]).filter((f) => f?.endsWith('/MiniBrowser'))],
+    'WebKitGTK MiniBrowser (Debian: apt-get install webkit2gtk-driver)');
+}
+
+const modifierKeys = new Set(['Shift', 'Control', 'Alt', 'Meta']);
+
+// WebDriver's key names for the ones puppeteer names.
+let webdriver;
+const webKitKey = (key) => ({
+  Shift: webdriver.Key.SHIFT, Control: webdriver.Key.CONTROL, Alt: webdriver.Key.ALT, Meta: webdriver.Key.META,
+  Escape: webdriver.Key.ESCAPE, Enter: webdriver.Key.ENTER, Tab: webdriver.Key.TAB, Backspace: webdriver.Key.BACK_SPACE,
+  ArrowDown: webdriver.Key.ARROW_DOWN, ArrowUp: webdriver.Key.ARROW_UP, ArrowLeft: webdriver.Key.ARROW_LEFT,
+  ArrowRight: webdriver.Key.ARROW_RIGHT, Space: ' ',
+  ...Object.fromEntries([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12].map((n) => [`F${n}`, webdriver.Key[`F${n}`]])),
+}[key] ?? (key.length === 1 ? key : (() => { throw new Error(`webkit: no WebDriver key for '${key}'`); })()));
+
+async function openWebKit(session, { viewport }) {
+  if (!process.env.DISPLAY) throw new Error('WebKitGTK needs an X display: run under tools/with-xvfb.sh');
+  webdriver ??= await import('selenium-webdriver');
+  const port = await freePort();
+  const driverProcess = spawn(firstFound([process.env.WEBKIT_WEBDRIVER, '/usr/bin/WebKitWebDriver'], 'WebKitWebDriver (Debian: apt-get install webkit2gtk-driver)'),
+    [`--port=${port}`, '--host=local'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  session.driverProcess = driverProcess;
+  const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
+  driverProcess.stdout.resume();
+  driverProcess.stderr.resume();
+  const options = { binary: miniBrowser(), args: ['--automation'] };
+  let driver;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      driver = await new webdriver.Builder().usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities({ browserName: 'MiniBrowser', 'webkitgtk:browserOptions': options }).build();
+      break;
+    } catch (error) {
+      if (attempt >= 50 || driverProcess.exitCode !== null) throw new Error(`webkit: no WebDriver session: ${error.message}`);
+      await sleep(100);
+    }
+  }
+  session.driver = driver;
+  session.version = (await driver.getCapabilities()).get('browserVersion');
+  const { Button, Origin } = webdriver;
+  const buttons = { left: Button.LEFT, middle: Button.MIDDLE, right: Button.RIGHT };
+  Object.assign(session, {
+    async open(url) {
+      await driver.get(url);
+      session.loads++;
+    },
+    // WebDriver takes a function's body: the function is sent as text and
+    // called with the arguments; a promise is awaited.
+    evaluate: (fn, ...args) => driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
+         .then((v) => done({ v }), (e) => done({ e: String(e && e.stack || e) }));`, ...args)
+      .then((r) => { if (r && 'e' in r) throw new Error(`webkit: ${r.e}`); return r ? r.v : undefined; }),
+    // WebKitWebDriver releases only the key pressed last (Shift, Ctrl, Alt
+    // and Meta apart): the release of a key held under a later one never
+    // reaches the page, and a middle or right button's release comes as the
+    // left button's. Those are refused, not sent wrong.
+    async keyDown(key) {
+      if (!modifierKeys.has(key)) session.lastKey = key;
+      await driver.actions().keyDown(webKitKey(key)).perform();
+    },
+    async keyUp(key) {
+      if (!modifierKeys.has(key) && key !== session.lastKey)
+        throw new Error(`webkit cannot release '${key}' through WebDriver once '${session.lastKey}' was pressed after it`);
+      await driver.actions().keyUp(webKitKey(key)).perform();
+    },
+    async press(key) {
+      if (!modifierKeys.has(key)) session.lastKey = key;
+      await driver.actions().keyDown(webKitKey(key)).keyUp(webKitKey(key)).perform();
+    },
+    async click(x, y, button = 'left') {
+      if (button !== 'left') throw new Error(`webkit cannot release the ${button} button through WebDriver: it reports the left one`);
+      await driver.actions().move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT })
+        .press(buttons[button]).release(buttons[button]).perform();
+    },
+    // WebKitWebDriver hands the page the difference between this scroll's
+    // deltas and the last one's, as if they were a position: the running
+    // sum is sent, so that the page gets the deltas asked for.
+    async wheel(x, y, deltaX, deltaY) {
+      const scrolled = session.scrolled ??= { x: 0, y: 0 };
+      try {
+        await driver.actions().scroll(Math.round(x), Math.round(y), scrolled.x + deltaX, scrolled.y + deltaY, Origin.VIEWPORT).perform();
+        scrolled.x += deltaX;
+        scrolled.y += deltaY;
+      } catch (error) {
+        throw new Error(`webkit cannot send a wheel event through WebDriver: ${error.message}`);
+      }
+    },
+    // The window is the viewport plus what the browser draws around it.
+    async setViewport(width, height) {
+      for (let attempt = 0; attempt < 5; attempt++) {
+        const inner = await session.evaluate(() => [innerWidth, innerHeight]);
+        if (inner[0] === width && inner[1] === height) break;
+        const outer = await driver.manage().window().getRect();
+        await driver.manage().window().setRect({ width: outer.width + width - inner[0], height: outer.height + height - inner[1] });
+        await sleep(100);
+      }
+      session.viewport = { width, height };
+    },
+    async reload() {
+      await session.collect();
+      await driver.navigate().refresh();
+      session.loads++;
+    },
+    async shot(box) {
+      const png = Buffer.from(await driver.takeScreenshot(), 'base64');
+      const scale = box.ratio === 1 ? [] : ['-sample', `${Math.round(100 / box.ratio)}%`];
+      return execFileSync('convert', ['png:-', ...scale, '-crop', `${box.width}x${box.height}+${box.x}+${box.y}`, '+repage', 'png:-'], { input: png });
+    },
+    // The recorder the clocked copy's pages carry; what it holds is taken
+    // away, so that a reload loses nothing already seen.
+    async collect() {
+      const { problems, logs } = await session.evaluate(() => {
+        const taken = { problems: window.verdaloProblems || [], logs: window.verdaloLogs || [] };
+        window.verdaloProblems = [];
+        window.verdaloLogs = [];
+        return taken;
+      }).catch(() => ({ problems: [], logs: [] }));
+      session.found.push(...problems.map((p) => `webkit: ${p}`));
+      session.logs.push(...logs);
+    },
+    async quit() {
+      try {
+        await driver.quit();
+      } finally {
+        driverProcess.kill();
+        await exited;
+      }
+    },
+  });
+  await session.setViewport(viewport.width, viewport.height);
 }
 
 export function pictureFromPng(png) {
@@ -125,42 +520,4 @@ export function differing(a, b, tolerance = 0) {
         Math.abs(a.rgb[k + 2] - b.rgb[k + 2]) > tolerance)
       n++;
   return n;
-}
-
-// Fingers on the page's touch screen, as the browser's input takes them: type
-// is touchStart, touchMove, touchEnd or touchCancel, points the fingers down
-// after it ({ x, y, id }, CSS pixels).
-const cdpSessions = new WeakMap();
-export async function touch(page, type, points = []) {
-  if (!cdpSessions.has(page)) cdpSessions.set(page, await page.createCDPSession());
-  await cdpSessions.get(page).send('Input.dispatchTouchEvent', {
-    type, touchPoints: points.map(({ x, y, id = 0 }) => ({ x, y, id, radiusX: 1, radiusY: 1, force: 1 })),
-  });
-}
-
-// One finger from (x0, y0) to (x1, y1) in steps moves, then lifted.
-export async function drag(page, x0, y0, x1, y1, steps = 10) {
-  await touch(page, 'touchStart', [{ x: x0, y: y0 }]);
-  for (let k = 1; k <= steps; k++)
-    await touch(page, 'touchMove', [{ x: x0 + (x1 - x0) * k / steps, y: y0 + (y1 - y0) * k / steps }]);
-  await touch(page, 'touchEnd');
-}
-
-// Waits until the page has drawn no frame for quiet ms; the frames drawn
-// meanwhile.
-export async function waitForStill(page, quiet = 800, timeout = 60000) {
-  const start = await swaps(page);
-  const end = Date.now() + timeout;
-  let last = start, since = Date.now();
-  while (Date.now() - since < quiet) {
-    if (Date.now() > end) throw new Error(`the page kept drawing for ${timeout} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-    const n = await swaps(page);
-    if (n !== last) {
-      last = n;
-      since = Date.now();
-    }
-  }
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  return last - start;
 }

@@ -6,9 +6,9 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { after, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it } from 'node:test';
 
-import { census, differing, grab, openPage, pictureFromPng, swaps, waitForSwaps } from './page.mjs';
+import { census, differing, engines, openPage, pictureFromPng } from './page.mjs';
 
 const seed = 1700000300;
 // Name, then xdotool keys or a click, as verdalo_frames takes them.
@@ -24,36 +24,46 @@ const steps = [
 ];
 const pageKeys = { space: ' ', F5: 'F5' };
 
-let session, native;
+let native;
+before(() => {
+  for (const need of ['VERDALO_NATIVE_FRAMES', 'VERDALO_MUSL_RAND', 'VERDALO_CENSUS'])
+    assert.ok(fs.existsSync(process.env[need] || ''), `${need} (${process.env[need]}) not built: make test builds build/ first`);
+  const files = execFileSync(process.env.VERDALO_NATIVE_FRAMES, [String(seed), process.env.VERDALO_WEB_SHOTS, ...steps.map(([n, a]) => `native-${n}=${a}`)],
+    { env: { ...process.env, VERDALO_PRELOAD: process.env.VERDALO_MUSL_RAND }, stdio: ['ignore', 'pipe', 'inherit'] })
+    .toString().trim().split('\n').map((line) => line.split('\t')[0]);
+  native = new Map(steps.map(([name], k) => [name, pictureFromPng(fs.readFileSync(files[k]))]));
+});
 
-describe('the page and the desktop program', { concurrency: false }, () => {
-  before(async () => {
-    for (const need of ['VERDALO_NATIVE_FRAMES', 'VERDALO_MUSL_RAND', 'VERDALO_CENSUS'])
-      assert.ok(fs.existsSync(process.env[need] || ''), `${need} (${process.env[need]}) not built: make test builds build/ first`);
-    const files = execFileSync(process.env.VERDALO_NATIVE_FRAMES, [String(seed), process.env.VERDALO_WEB_SHOTS, ...steps.map(([n, a]) => `native-${n}=${a}`)],
-      { env: { ...process.env, VERDALO_PRELOAD: process.env.VERDALO_MUSL_RAND }, stdio: ['ignore', 'pipe', 'inherit'] })
-      .toString().trim().split('\n').map((line) => line.split('\t')[0]);
-    native = new Map(steps.map(([name], k) => [name, pictureFromPng(fs.readFileSync(files[k]))]));
-    session = await openPage(seed);
-  });
+for (const engine of engines) describe(`the page in ${engine} and the desktop program`, { concurrency: false }, () => {
+  let session, unable;
+  before(async () => { session = await openPage(engine, seed); });
   after(async () => { if (session) await session.close(); });
+  afterEach(async () => assert.deepEqual(await session.newProblems(), []));
 
   for (const [name, action, judge] of steps) {
     it(`agree after ${name}${action ? ` (${action})` : ''}`, async (t) => {
-      const page = session.page;
-      const n = await swaps(page);
+      if (unable) return t.skip(unable);
+      const n = await session.swaps();
       let frames = 0;
       if (action.startsWith('click:')) {
-        await page.mouse.click(500, 250, { button: action === 'click:3' ? 'right' : 'left' });
+        // A button the engine's driver cannot send: the steps from here on
+        // begin where it left the view, and are not played.
+        try {
+          await session.click(500, 250, action === 'click:3' ? 'right' : 'left');
+        } catch (e) {
+          if (!/cannot/.test(e.message)) throw e;
+          unable = e.message;
+          return t.skip(unable);
+        }
         frames = 2;
       } else if (action) {
         for (const key of action.split(' ').flatMap((k) => Array(+(k.split('*')[1] || 1)).fill(k.split('*')[0]))) {
-          await page.keyboard.press(pageKeys[key] || key);
+          await session.press(pageKeys[key] || key);
           frames += 2;
         }
       }
-      await waitForSwaps(page, n + frames);
-      const web = await grab(page, `compare-${name}`);
+      await session.waitForSwaps(n + frames);
+      const web = await session.grab(`compare-${name}`);
       const desktop = native.get(name);
       const off = differing(web, desktop, 24);
       const counts = `page ${JSON.stringify(census(web))}, desktop ${JSON.stringify(census(desktop))}`;
