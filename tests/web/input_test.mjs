@@ -16,7 +16,7 @@ const seed = 1700000300;
 // ends only its own script. A row's inputs, written once for both sides:
 //   down:KEY, up:KEY   a key held from one row to a later one
 //   KEY, MOD+KEY       a tap, with shift, ctrl or alt held around it
-//   click:BUTTON       left, middle or right
+//   click:BUTTON       left, middle, right, back or forward
 //   wheel:WAY          one notch up, down, left or right
 //   burst:WAY          a touchpad's scroll: small deltas that add up to two notches
 // A row judged by 'lines' shows the wireframe, which two rasterizers draw a
@@ -47,6 +47,8 @@ const scripts = {
     ['left-again', 'click:left'],
     ['middle-click', 'click:middle'],
     ['right-click', 'click:right'],
+    // X's buttons 8 and 9: the page is not left for the one before it.
+    ['back-forward', 'click:back click:forward'],
     ['walked', 'up:w'],
   ],
   wheel: [
@@ -82,7 +84,7 @@ function desktopSteps(name, inputs) {
   const steps = tokens(inputs).flatMap((token) => {
     const [kind, what] = token.split(':');
     if (kind === 'down' || kind === 'up') return [`key${kind}:${desktopKeys[what] || what}`];
-    if (kind === 'click') return [`click:${{ left: 1, middle: 2, right: 3 }[what]}`];
+    if (kind === 'click') return [`click:${{ left: 1, middle: 2, right: 3, back: 8, forward: 9 }[what]}`];
     if (kind === 'wheel') return [`click:${wheelButtons[what]}`];
     if (kind === 'burst') return [`click:${wheelButtons[what]}`, `click:${wheelButtons[what]}`];
     return [token.split('+').map((k) => desktopKeys[k] || k).join('+')];

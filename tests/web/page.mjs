@@ -225,7 +225,7 @@ function puppeteerMethods(session, browser, page) {
   page.on('requestfailed', (r) => session.found.push(`request failed: ${r.url()}`));
   page.on('response', (r) => { if (r.status() >= 400) session.found.push(`${r.status()} for ${r.url()}`); });
   page.on('load', () => session.loads++);
-  const buttons = { left: 'left', middle: 'middle', right: 'right' };
+  const buttons = { left: 'left', middle: 'middle', right: 'right', back: 'back', forward: 'forward' };
   Object.assign(session, {
     browser, page,
     async open(url) { await page.goto(url); },
