@@ -30,9 +30,8 @@
   if (typeof ResizeObserver === 'function') new ResizeObserver(fit).observe(canvas);
   watchDensity();
 
-  // --- Keys held, from the keyboard and from the controls. ----------------
-  // GLUT's codes for the keys that move while held: a character, or a
-  // special key plus 256 (the down arrow).
+  // --- Keys held by the controls: GLUT's codes, a character or a special
+  // key plus 256 (the down arrow). -----------------------------------------
   const held = new Set();
   function key(code, down) {
     if (!running()) return;
