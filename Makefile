@@ -21,7 +21,8 @@ native_DIR := $(BUILD)
 native_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The page built with emscripten, its unit tests under node, and the page in
-# headless Chromium, its frames compared with the desktop program's
+# Chromium, Firefox ESR and WebKitGTK (each check once per engine, the last two
+# under the private Xvfb), its frames compared with the desktop program's
 # (build/verdalo_frames, from the native build).
 web_DIR := build-web
 web_FLAGS = -DCMAKE_TOOLCHAIN_FILE='$(EMSCRIPTEN_TOOLCHAIN)' -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
@@ -172,8 +173,9 @@ package:
 	@tools/install-deps.sh package
 	cmake -DBUILD=$(PACKAGE_BUILD) -DJOBS=$(JOBS) -P cmake/package.cmake
 
-# What the browser build and its checks need: emscripten, node, Chromium and
-# puppeteer-core; and the host tools its checks run.
+# What the browser build and its checks need: emscripten, node, Chromium,
+# Firefox ESR, WebKitGTK's WebDriver, puppeteer-core and selenium-webdriver;
+# and the host tools its checks run.
 web-deps: host-tools
 	@tools/install-web-deps.sh test
 

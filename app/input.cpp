@@ -23,7 +23,8 @@ void keyboard(unsigned char key, int, int)
 {
     switch (key) {
     case 27:
-        exit(1);
+        endFlight(1);
+        return;
     case '1': cameraType = 0; break;
     case '2': cameraType = 1; break;
     case 'w': walkDelta = 5; break;

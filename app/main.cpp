@@ -17,7 +17,9 @@ int main()
     keepStandardStreamsOpen();
     ignoreBrokenPipe();
 
-    openWindow("Verdalo");
+    // Nothing can be drawn: no frame, no tree images read; the page says why.
+    if (!openWindow("Verdalo"))
+        return 1;
     initTextures();
 
     srand(time(0));

@@ -27,7 +27,17 @@
 
 #include "app/platform_system.h"
 
+#include <cstdlib>
 #include <cstring>
+
+// The end of the flight with a status: the process ends. On the web there is
+// no process to end, and an exit from an event handler would escape it as an
+// uncaught error: the page is told, and the handler returns.
+#if defined(__EMSCRIPTEN__)
+void endFlight(int status);
+#else
+[[noreturn]] inline void endFlight(int status) { exit(status); }
+#endif
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__APPLE__)

@@ -4,7 +4,7 @@
 
 #include "app/state.h"
 
-void openWindow(const char *title)
+bool openWindow(const char *title)
 {
     // The command line is not read: freeglut gets an empty argument list.
     int argc = 1;
@@ -14,6 +14,8 @@ void openWindow(const char *title)
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowPosition(100, 100);
     glutInitWindowSize(width, height);
-    glutCreateWindow(title);
+    if (!glutCreateWindow(title))
+        return false;
     glClearColor(0.5f, 0.5f, 1.0f, 1.0f);
+    return true;
 }

@@ -4,4 +4,6 @@
 // with it too, so that they draw into what the program draws into.
 #pragma once
 
-void openWindow(const char *title);
+// False where no GL context can be had (a browser without WebGL); freeglut
+// on a desktop ends the program itself when it cannot open one.
+bool openWindow(const char *title);

@@ -4,18 +4,19 @@
 // its first frame.
 import { openPage } from '../tests/web/page.mjs';
 
-const session = await openPage(6, 'bench.html');
-const lines = await new Promise((resolve, reject) => {
-  const timer = setTimeout(() => reject(new Error('the bench page did not finish: ' + JSON.stringify([session.errors, session.messages.slice(-5)]))), Number(process.env.BENCH_WAIT_MS || 300000));
-  const look = () => {
-    const errors = session.messages.filter((m) => m.type === 'error').map((m) => m.text).concat(session.errors);
-    if (errors.length) { clearTimeout(timer); reject(new Error(errors.join('\n'))); }
-    else if (!session.messages.some((m) => m.text === 'bench done')) setTimeout(look, 100);
-    else { clearTimeout(timer); resolve(session.messages.filter((m) => m.type === 'log' && m.text !== 'bench done').map((m) => m.text)); }
-  };
-  look();
-});
-const version = await session.browser.version();
+const session = await openPage('chromium', 6, 'bench.html');
+const lines = await (async () => {
+  const end = Date.now() + Number(process.env.BENCH_WAIT_MS || 300000);
+  for (;;) {
+    const errors = (await session.problems()).filter((p) => /^(console error|page error|request failed|\d{3} for)/.test(p));
+    if (errors.length) throw new Error(errors.join('\n'));
+    const printed = await session.printed();
+    if (printed.includes('bench done')) return printed.filter((text) => text !== 'bench done');
+    if (Date.now() > end) throw new Error('the bench page did not finish: ' + JSON.stringify(printed.slice(-5)));
+    await new Promise((r) => setTimeout(r, 100));
+  }
+})();
+const version = session.version;
 await session.close();
 console.log(`${version}, WebGL on SwiftShader; world of seed 6`);
 for (const line of lines) console.log(line);
@@ -23,8 +24,8 @@ for (const line of lines) console.log(line);
 // Navigation start to the first buffer swap, over five loads of the real page.
 const loads = [];
 for (let k = 0; k < 5; k++) {
-  const page = await openPage(1700000300);
-  loads.push(await page.page.evaluate(() => Module.firstFrameMs));
+  const page = await openPage('chromium', 1700000300);
+  loads.push(await page.evaluate(() => Module.firstFrameMs));
   await page.close();
 }
 const mean = loads.reduce((a, b) => a + b, 0) / loads.length;

@@ -264,18 +264,34 @@ static void build()
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
-// The objects of a lost context are dead; their names are let go before the
-// new ones are made.
+// The objects of a lost context died with it: their names are dropped, not
+// deleted. A delete goes to the new context, which refuses another's objects
+// and keeps the refusal in its error flag for the program's next glGetError.
+// The wrappers' tables still hold them; those entries are let go here.
+enum NameKind { programName, bufferName, textureName };
+
+static void dropName(NameKind kind, GLuint name)
+{
+    if (!name)
+        return;
+    EM_ASM({
+        var table = $0 == 0 ? GL.programs : $0 == 1 ? GL.buffers : GL.textures;
+        if (table[$1])
+            table[$1].name = 0;
+        table[$1] = null;
+    }, kind, name);
+}
+
 static void forget()
 {
-    glDeleteProgram(plainProgram.name);
-    glDeleteProgram(texturedProgram.name);
-    glDeleteBuffers(1, &vertexBuffer);
-    if (keptBuffer)
-        glDeleteBuffers(1, &keptBuffer);
-    for (Texture &t : textures)
-        if (t.object)
-            glDeleteTextures(1, &t.object);
+    dropName(programName, plainProgram.name);
+    dropName(programName, texturedProgram.name);
+    dropName(bufferName, vertexBuffer);
+    dropName(bufferName, keptBuffer);
+    for (Texture &t : textures) {
+        dropName(textureName, t.object);
+        t.object = 0;
+    }
 }
 
 extern "C" void glutPostRedisplay();

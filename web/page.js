@@ -302,6 +302,17 @@
     scrolled.x = scrolled.y = 0;
   }
 
+  // --- The legend's new world: the program's own F5, for a browser whose ---
+  // reload keeps F5 for itself (WebKit's). Pressing it takes no focus, so
+  // that space, which rises, never presses it again.
+  const newWorld = document.getElementById('new-world');
+  newWorld.addEventListener('pointerdown', (e) => e.preventDefault());
+  newWorld.addEventListener('click', () => {
+    newWorld.blur();
+    key(256 + 5, true);
+    key(256 + 5, false);
+  });
+
   // --- Nothing stays held once the fingers are gone. ----------------------
   function release() {
     gesture = null;

@@ -55,3 +55,10 @@ EMSCRIPTEN_KEEPALIVE void pageButton(int button, int down)
     mouse(button, down ? GLUT_DOWN : GLUT_UP, 0, 0);
 }
 }
+
+// The page ends the flight: later keys, clicks and resizes reach the program
+// no more, and no frame is drawn.
+void endFlight(int status)
+{
+    EM_ASM({ Module['quit']($0); }, status);
+}

@@ -72,9 +72,6 @@ const scripts = {
 
 const desktopKeys = { space: 'space', Down: 'Down' };
 const pageKeys = { space: ' ', Down: 'ArrowDown', shift: 'Shift', ctrl: 'Control', alt: 'Alt' };
-// With Shift down a key gives its shifted character (on a US layout), as
-// xdotool's does under X.
-const shifted = { 1: '!', 2: '@' };
 const wheelButtons = { up: 4, down: 5, left: 6, right: 7 };
 const wheelDeltas = { up: [0, -120], down: [0, 120], left: [-120, 0], right: [120, 0] };
 const tokens = (inputs) => inputs.split(' ').filter(Boolean);
@@ -105,8 +102,7 @@ async function playToPage(session, inputs) {
       for (let k = 0; k < 12; k++) await session.wheel(500, 250, dx / 6, dy / 6);
     } else {
       const keys = token.split('+').map((k) => pageKeys[k] || k);
-      let key = keys.pop();
-      if (keys.includes('Shift')) key = shifted[key] || key.toUpperCase();
+      const key = keys.pop();
       for (const m of keys) await session.keyDown(m);
       await session.press(key);
       for (const m of keys.reverse()) await session.keyUp(m);

@@ -63,7 +63,9 @@ const twoFrames = () => new Promise((r) => requestAnimationFrame(() => requestAn
 // by default); folder, the page's folder to serve (the build's by default);
 // hostName, a name the browser takes for the loopback address, so that the
 // page comes from another host over plain http where no service worker runs
-// (Chromium and Firefox); prefs, Firefox preferences to add (webgl.disabled).
+// (Chromium and Firefox); webgl: false, an engine with WebGL turned off
+// (Chromium and Firefox);
+// firstFrame: false, not waiting for a frame.
 // Every console error or warning, WebGL error or warning and page error is
 // kept, from each engine's own channel: problems() returns them.
 export async function openPage(engine, seed, file = '', options = {}) {
@@ -79,7 +81,7 @@ export async function openPage(engine, seed, file = '', options = {}) {
   try {
     await opener(session, { ...options, seed, viewport });
     await session.open(url + file);
-    if (!file) await session.waitForSwaps(1);
+    if (!file && options.firstFrame !== false) await session.waitForSwaps(1);
   } catch (error) {
     await session.close().catch(() => {});
     throw error;
@@ -195,6 +197,8 @@ const sessionMethods = {
 
   touch() { throw new Error(`${this.engine} emulates no touch screen`); },
 
+  setSafeArea() { throw new Error(`${this.engine} emulates no safe area`); },
+
   // One finger from (x0, y0) to (x1, y1) in steps moves, then lifted.
   async drag(x0, y0, x1, y1, steps = 10) {
     await this.touch('touchStart', [{ x: x0, y: y0 }]);
@@ -226,12 +230,27 @@ function puppeteerMethods(session, browser, page) {
   page.on('response', (r) => { if (r.status() >= 400) session.found.push(`${r.status()} for ${r.url()}`); });
   page.on('load', () => session.loads++);
   const buttons = { left: 'left', middle: 'middle', right: 'right', back: 'back', forward: 'forward' };
+  // puppeteer's keyboard over Chromium's protocol types a key's own character
+  // whatever modifier is held, where Firefox and WebKit (and a person's
+  // keyboard) type Shift's: a letter or digit under Shift is sent as the US
+  // layout's shifted key.
+  const shiftedDigits = { 1: '!', 2: '@', 3: '#', 4: '$', 5: '%', 6: '^', 7: '&', 8: '*', 9: '(', 0: ')' };
+  let shift = false;
+  const typed = (key) => (!shift || key.length !== 1 || session.engine !== 'chromium' ? key
+    : /[a-z]/.test(key) ? key.toUpperCase() : shiftedDigits[key] ?? key);
   Object.assign(session, {
     browser, page,
     async open(url) { await page.goto(url); },
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-    keyDown: (key) => page.keyboard.down(key),
-    keyUp: (key) => page.keyboard.up(key),
+    async keyDown(key) {
+      if (key === 'Shift') shift = true;
+      await page.keyboard.down(typed(key));
+    },
+    async keyUp(key) {
+      const sent = typed(key);
+      if (key === 'Shift') shift = false;
+      await page.keyboard.up(sent);
+    },
     async click(x, y, button = 'left') { await page.mouse.click(x, y, { button: buttons[button] }); },
     async wheel(x, y, deltaX, deltaY) {
       await page.mouse.move(x, y);
@@ -246,15 +265,17 @@ function puppeteerMethods(session, browser, page) {
   });
 }
 
-async function openChromium(session, { seed, viewport, hostName }) {
+async function openChromium(session, { seed, viewport, hostName, webgl = true }) {
   const browser = await puppeteer.launch({
     executablePath: firstFound([process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'],
       'Chromium (Debian: apt-get install chromium)'),
     headless: true,
-    args: [...chromiumFlags, ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : [])],
+    args: [...chromiumFlags, ...(hostName ? [`--host-resolver-rules=MAP ${hostName} 127.0.0.1`] : []),
+      ...(webgl ? [] : ['--disable-webgl'])],
     defaultViewport: viewport,
   });
   session.browser = browser;
+  session.quit = () => browser.close();
   session.version = await browser.version();
   const page = await browser.newPage();
   puppeteerMethods(session, browser, page);
@@ -275,6 +296,12 @@ async function openChromium(session, { seed, viewport, hostName }) {
     });
   };
   session.setOffline = (offline) => page.setOfflineMode(offline);
+  // A screen's safe area, as a phone with a notch and a home indicator has:
+  // env(safe-area-inset-*) in CSS pixels.
+  session.setSafeArea = async ({ top = 0, right = 0, bottom = 0, left = 0 }) => {
+    cdp ??= await page.createCDPSession();
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top, right, bottom, left } });
+  };
 }
 
 // Firefox's WebGL warnings reach no BiDi event: they come on its standard
@@ -282,7 +309,7 @@ async function openChromium(session, { seed, viewport, hostName }) {
 // come on its standard output with devtools.console.stdout.content, and those
 // of the console's API reach the BiDi events too. Its own chrome's lines are
 // not the page's: only those naming WebGL or the page's address count.
-async function openFirefox(session, { seed, viewport, hostName, prefs = {} }) {
+async function openFirefox(session, { seed, viewport, hostName, webgl = true }) {
   if (!process.env.DISPLAY) throw new Error('Firefox needs an X display here (headless Firefox has no WebGL): run under tools/with-xvfb.sh');
   const browser = await puppeteer.launch({
     browser: 'firefox',
@@ -291,10 +318,11 @@ async function openFirefox(session, { seed, viewport, hostName, prefs = {} }) {
     extraPrefsFirefox: {
       'devtools.console.stdout.content': true,
       ...(hostName ? { 'network.dns.forceResolve': '127.0.0.1' } : {}),
-      ...prefs,
+      ...(webgl ? {} : { 'webgl.disabled': true }),
     },
   });
   session.browser = browser;
+  session.quit = () => browser.close();
   session.version = await browser.version();
   for (const stream of [browser.process().stdout, browser.process().stderr]) {
     let pending = '';
@@ -377,7 +405,7 @@ const webKitKey = (key) => ({
   ...Object.fromEntries([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12].map((n) => [`F${n}`, webdriver.Key[`F${n}`]])),
 }[key] ?? (key.length === 1 ? key : (() => { throw new Error(`webkit: no WebDriver key for '${key}'`); })()));
 
-async function openWebKit(session, { viewport }) {
+async function openWebKit(session, { viewport, webgl = true }) {
   if (!process.env.DISPLAY) throw new Error('WebKitGTK needs an X display: run under tools/with-xvfb.sh');
   webdriver ??= await import('selenium-webdriver');
   const port = await freePort();
@@ -385,8 +413,30 @@ async function openWebKit(session, { viewport }) {
     [`--port=${port}`, '--host=local'], { stdio: ['ignore', 'pipe', 'pipe'] });
   session.driverProcess = driverProcess;
   const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
+  // The driver ends with the tests however they end (a timeout's signal
+  // too); its browser ends with the session, or with the tests' X server.
+  const stop = () => driverProcess.kill();
+  const stopped = (signal) => {
+    stop();
+    process.exit(128 + os.constants.signals[signal]);
+  };
+  const signals = ['SIGINT', 'SIGTERM', 'SIGHUP'];
+  process.on('exit', stop);
+  for (const signal of signals) process.on(signal, stopped);
+  const forget = () => {
+    process.off('exit', stop);
+    for (const signal of signals) process.off(signal, stopped);
+  };
+  session.quit = async () => {
+    driverProcess.kill();
+    await exited;
+    forget();
+  };
   driverProcess.stdout.resume();
   driverProcess.stderr.resume();
+  // Under automation MiniBrowser takes none of its settings' options (the
+  // console's lines on standard output, WebGL turned off).
+  if (!webgl) throw new Error('webkit: MiniBrowser under automation cannot turn WebGL off');
   const options = { binary: miniBrowser(), args: ['--automation'] };
   let driver;
   for (let attempt = 0; ; attempt++) {
@@ -466,8 +516,15 @@ async function openWebKit(session, { viewport }) {
       await driver.navigate().refresh();
       session.loads++;
     },
+    // WebKit's snapshot of the view may lag the canvas's last frame on a busy
+    // machine: a shot counts once the next one shows the same.
     async shot(box) {
-      const png = Buffer.from(await driver.takeScreenshot(), 'base64');
+      let png = Buffer.from(await driver.takeScreenshot(), 'base64');
+      for (let k = 0; k < 10; k++) {
+        const again = Buffer.from(await driver.takeScreenshot(), 'base64');
+        if (again.equals(png)) break;
+        png = again;
+      }
       const scale = box.ratio === 1 ? [] : ['-sample', `${Math.round(100 / box.ratio)}%`];
       return execFileSync('convert', ['png:-', ...scale, '-crop', `${box.width}x${box.height}+${box.x}+${box.y}`, '+repage', 'png:-'], { input: png });
     },
@@ -489,6 +546,7 @@ async function openWebKit(session, { viewport }) {
       } finally {
         driverProcess.kill();
         await exited;
+        forget();
       }
     },
   });

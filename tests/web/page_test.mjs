@@ -1,15 +1,16 @@
-// The page as a person uses it, in headless Chromium: what it shows first,
-// F5, every key and button, Escape, and the GPU memory over many frames.
+// The page as a person uses it, in each engine: what it shows first, F5,
+// every key and button, Escape, and (in Chromium, whose GPU process can be
+// weighed) the GPU memory over many frames.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { after, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it } from 'node:test';
 
-import { canvasWidth, census, differing, grab, openPage, shotFolder, swaps, waitForSwaps } from './page.mjs';
+import { canvasWidth, census, differing, engines, openPage, shotFolder } from './page.mjs';
 
 // A second whose world shows water, land, snow and trees from the start view.
 const seed = 1700000300;
-let session, page, firstFrameMiB;
+let session, firstFrameMiB;
 
 // Non-sky pixels of the picture, the first row and column holding one.
 function terrainExtent(picture) {
@@ -31,17 +32,17 @@ function terrainExtent(picture) {
 
 // Presses and releases a key (two frames: GLUT draws on both) and grabs the result.
 async function press(key, name) {
-  const n = await swaps(page);
-  await page.keyboard.press(key);
-  await waitForSwaps(page, n + 2);
-  return grab(page, name);
+  const n = await session.swaps();
+  await session.press(key);
+  await session.waitForSwaps(n + 2);
+  return session.grab(name);
 }
 
 async function click(button, name) {
-  const n = await swaps(page);
-  await page.mouse.click(500, 250, { button });
-  await waitForSwaps(page, n + 2);
-  return grab(page, name);
+  const n = await session.swaps();
+  await session.click(500, 250, button);
+  await session.waitForSwaps(n + 2);
+  return session.grab(name);
 }
 
 // The resident memory of Chromium's GPU process, where SwiftShader keeps
@@ -68,17 +69,18 @@ function gpuProcessMiB() {
   throw new Error('no GPU process found under the browser');
 }
 
-describe('the page', { concurrency: false }, () => {
+for (const engine of engines) describe(`the page in ${engine}`, { concurrency: false }, () => {
   before(async () => {
-    session = await openPage(seed);
-    page = session.page;
-    firstFrameMiB = gpuProcessMiB();
+    session = await openPage(engine, seed);
+    if (engine === 'chromium') firstFrameMiB = gpuProcessMiB();
   });
   after(async () => { if (session) await session.close(); });
+  // Whatever raised an error or a warning fails.
+  afterEach(async () => assert.deepEqual(await session.newProblems(), []));
 
   it('is the window: title, a 1000 x 500 canvas at the top left, no border, scroll bars or context menu', async () => {
-    assert.equal(await page.title(), 'Verdalo');
-    const layout = await page.evaluate(() => {
+    assert.equal(await session.evaluate(() => document.title), 'Verdalo');
+    const layout = await session.evaluate(() => {
       const c = document.getElementById('canvas');
       const box = c.getBoundingClientRect();
       const style = getComputedStyle(c);
@@ -89,13 +91,18 @@ describe('the page', { concurrency: false }, () => {
         border: style.borderTopWidth, scrolls: document.documentElement.scrollHeight > innerHeight ||
           document.documentElement.scrollWidth > innerWidth || getComputedStyle(document.body).overflow !== 'hidden',
         menuShown: !menu.defaultPrevented,
+        legend: [document.getElementById('legend').getBoundingClientRect().left, document.getElementById('legend').getBoundingClientRect().top],
       };
     });
-    assert.deepEqual(layout, { box: [0, 0, 1000, 500], size: [1000, 500], border: '0px', scrolls: false, menuShown: false });
+    // The legend 8 px from the corner: its place is reckoned with the screen's
+    // safe area, which a desktop's is none of.
+    assert.deepEqual(layout, {
+      box: [0, 0, 1000, 500], size: [1000, 500], border: '0px', scrolls: false, menuShown: false, legend: [8, 8],
+    });
   });
 
   it('draws the first frame: sky above, water, land and trees cut out below', async () => {
-    const first = await grab(page, 'first');
+    const first = await session.grab('first');
     const all = census(first), top = census(first, 0, 0, canvasWidth, 50);
     const black = (() => {
       let n = 0;
@@ -114,22 +121,43 @@ describe('the page', { concurrency: false }, () => {
       { stdio: ['ignore', 'pipe', 'ignore'] })
       .toString().trim();
     assert.match(expected, /^\d+ trees$/);
-    await page.evaluate(() => { window.beforeF5 = true; });
-    const before = await grab(page);
+    await session.evaluate(() => { window.beforeF5 = true; });
+    const before = await session.grab();
     const after = await press('F5', 'after-f5');
-    const printed = session.messages.filter((m) => m.type === 'log').map((m) => m.text);
-    assert.deepEqual(printed, [expected]);
-    const shown = await page.evaluate(() => document.getElementById('output').textContent);
+    assert.deepEqual(await session.printed(), [expected]);
+    const shown = await session.evaluate(() => document.getElementById('output').textContent);
     assert.equal(shown, expected);
-    assert.equal(await page.evaluate(() => window.beforeF5), true, 'the page reloaded');
-    assert.equal(session.loads.length, 1);
+    assert.equal(await session.evaluate(() => window.beforeF5), true, 'the page reloaded');
+    assert.equal(session.loads, 1);
     assert.ok(differing(before, after) > 10000, 'F5 drew the same world');
     // The page as a person sees it, for the README.
-    await page.screenshot({ path: `${shotFolder}/page.png` });
+    await session.screenshot(`${shotFolder}/${engine === 'chromium' ? 'page' : `page-${engine}`}.png`);
+  });
+
+  it("the legend's new-world entry, clicked, grows a new world through F5's handler", async () => {
+    const before = await session.grab(), printed = (await session.printed()).length;
+    const entry = await session.evaluate(() => {
+      const r = document.getElementById('new-world').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2, visible: r.width > 0 && r.height > 0 };
+    });
+    assert.ok(entry.visible, 'no new-world entry in the legend');
+    const n = await session.swaps();
+    await session.click(entry.x, entry.y);
+    await session.waitForSwaps(n + 2, 10000);
+    const after = await session.grab('after-new-world');
+    const lines = (await session.printed()).slice(printed);
+    assert.equal(lines.length, 1, `printed: ${JSON.stringify(lines)}`);
+    assert.match(lines[0], /^\d+ trees$/);
+    assert.ok(differing(before, after) > 10000, 'the click drew the same world');
+    // Neither the page's focus nor the click's button stays with the program:
+    // space still rises, and the picture is no wireframe.
+    assert.equal(await session.evaluate(() => document.activeElement === document.getElementById('new-world')), false);
+    assert.ok(terrainExtent(after).count > terrainExtent(before).count * 0.5, 'the click toggled the wireframe');
+    assert.equal(session.loads, 1);
   });
 
   it('the buttons toggle wireframe and billboards, and toggle back', async () => {
-    const start = await grab(page);
+    const start = await session.grab();
     const wire = await click('left', 'wireframe');
     assert.ok(terrainExtent(wire).count < terrainExtent(start).count * 0.9, 'wireframe leaves the sky between its lines');
     assert.equal(differing(await click('left'), start), 0);
@@ -142,7 +170,7 @@ describe('the page', { concurrency: false }, () => {
 
   it('the walk, turn, look, rise, zoom and mode keys move the view as bound', async () => {
     // A step forward and one back come home exactly: the view looks along -z.
-    const home = await grab(page);
+    const home = await session.grab();
     assert.ok(differing(await press('w'), home) > 1000, "'w' did not walk");
     assert.equal(differing(await press('s'), home), 0, "'s' did not walk back");
     const cases = [
@@ -153,7 +181,7 @@ describe('the page', { concurrency: false }, () => {
       ['x', { spread: '+' }], ['z', { spread: '-' }],
     ];
     for (const [key, wanted] of cases) {
-      const before = terrainExtent(await grab(page));
+      const before = terrainExtent(await session.grab());
       const now = terrainExtent(await press(key));
       for (const [what, sign] of Object.entries(wanted)) {
         const grew = now[what] > before[what], shrank = now[what] < before[what];
@@ -161,40 +189,76 @@ describe('the page', { concurrency: false }, () => {
       }
     }
     // Level mode holds the height: no rise. Free mode rises again.
-    const held = await grab(page);
+    const held = await session.grab();
     await press('1');
     assert.equal(differing(await press(' '), held), 0, 'space rose in level mode');
     await press('2');
     assert.ok(differing(await press(' '), held) > 0, 'space did not rise in free mode');
   });
 
-  it('keeps the GPU memory flat over 300 frames', async (t) => {
-    const n = await swaps(page);
-    for (let k = 0; k < 150; k++) await page.mouse.click(500, 250, { button: 'left' });
-    await waitForSwaps(page, n + 300);
+  it('keeps the GPU memory flat over 300 frames', { skip: engine !== 'chromium' && 'only Chromium keeps its GL in a process of its own' }, async (t) => {
+    const n = await session.swaps();
+    for (let k = 0; k < 150; k++) await session.click(500, 250, 'left');
+    await session.waitForSwaps(n + 300);
     const end = gpuProcessMiB();
-    const growth = `GPU process ${firstFrameMiB.toFixed(0)} MiB at the first frame, ${end.toFixed(0)} MiB ${await swaps(page)} frames later`;
+    const growth = `GPU process ${firstFrameMiB.toFixed(0)} MiB at the first frame, ${end.toFixed(0)} MiB ${await session.swaps()} frames later`;
     t.diagnostic(growth);
     // Each frame's mesh is 8 MiB: a buffer held per frame would add hundreds.
     assert.ok(end - firstFrameMiB < 128, growth);
   });
 
-  it('Escape ends the program with status 1; later keys and clicks are ignored', async () => {
-    await page.keyboard.press('Escape');
-    await page.waitForFunction(() => Module.exitStatus !== undefined, { timeout: 10000 });
-    assert.equal(await page.evaluate(() => Module.exitStatus), 1);
-    const lines = (await page.evaluate(() => document.getElementById('output').textContent));
+  it('Escape ends the program with status 1, no error reaching a listener; later keys and clicks are ignored', async () => {
+    // A host page's script listening for errors, as any could.
+    await session.evaluate(() => {
+      window.heard = [];
+      window.addEventListener('error', (e) => window.heard.push(String(e.error && e.error.message || e.message)));
+      window.addEventListener('unhandledrejection', (e) => window.heard.push(String(e.reason)));
+    });
+    await session.press('Escape');
+    await session.waitFor(() => Module.exitStatus !== undefined, 10000);
+    assert.equal(await session.evaluate(() => Module.exitStatus), 1);
+    const lines = (await session.evaluate(() => document.getElementById('output').textContent));
     assert.match(lines, /The flight has ended \(status 1\)\. Reload the page to start a new one\.$/);
-    const n = await swaps(page);
-    await page.keyboard.press('w');
-    await page.keyboard.press('F5');
-    await page.mouse.click(500, 250);
-    await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
-    assert.equal(await swaps(page), n, 'frames drawn after the end');
+    const n = await session.swaps();
+    await session.press('w');
+    await session.press('F5');
+    await session.click(500, 250);
+    await session.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+    assert.equal(await session.swaps(), n, 'frames drawn after the end');
+    assert.deepEqual(await session.evaluate(() => window.heard), []);
   });
+});
 
-  it('raised no page error and no console error in the whole run', () => {
-    const consoleErrors = session.messages.filter((m) => m.type === 'error').map((m) => m.text);
-    assert.deepEqual({ pageErrors: session.errors, consoleErrors }, { pageErrors: [], consoleErrors: [] });
+// Where WebGL is off, the page says so in one sentence in the canvas's place,
+// and the program draws nothing, counts no frame and says nothing of its tree
+// images.
+for (const engine of engines) describe(`the page in ${engine} without WebGL`, () => {
+  const unable = engine === 'webkit' && 'MiniBrowser under automation cannot turn WebGL off';
+  it('says that this browser cannot draw WebGL, and nothing else', { skip: unable }, async () => {
+    const session = await openPage(engine, seed, '', { webgl: false, firstFrame: false });
+    try {
+      // The end, a frame or a line: whichever comes first tells.
+      await session.waitFor(() => typeof Module === 'object' &&
+        (Module.exitStatus !== undefined || Module.swaps > 0 || document.getElementById('output').textContent !== ''), 30000);
+      await new Promise((r) => setTimeout(r, 500));
+      const seen = await session.evaluate(() => {
+        const shown = (id) => { const e = document.getElementById(id); return !e.hidden && e.getBoundingClientRect().height > 0; };
+        return {
+          sentence: shown('no-webgl') && document.getElementById('no-webgl').textContent,
+          canvas: shown('canvas'), legend: shown('legend'), output: document.getElementById('output').textContent,
+          swaps: Module.swaps,
+        };
+      });
+      assert.deepEqual(seen, {
+        sentence: 'This browser cannot draw WebGL, which Verdalo needs: turn on WebGL (or hardware acceleration) in its settings, or open the page in another browser.',
+        canvas: false, legend: false, output: '', swaps: 0,
+      });
+      assert.deepEqual(await session.printed(), []);
+      // The engine's own word that it made no context is no fault of the page.
+      const problems = (await session.problems()).filter((p) => !/Failed to create WebGL context: WebGL is currently disabled/.test(p));
+      assert.deepEqual(problems, []);
+    } finally {
+      await session.close();
+    }
   });
 });
