@@ -1,8 +1,8 @@
 // The page around the program: the canvas sized to the viewport at the
-// screen's density, the touch controls, the legend and the service worker.
-// Keys and buttons reach the program through its own handlers (pageKey,
-// pageClick in page_web.cpp); loaded before verdalo.js, so that its touch
-// listeners run before GLUT's.
+// screen's density, the keyboard, mouse and touch input, the legend and the
+// service worker. Keys, buttons and wheel steps reach the program through its
+// own handlers (pageKey, pageButton, pageClick in page_web.cpp); loaded before
+// verdalo.js, so that its listeners run before GLUT's and stop them.
 'use strict';
 (function () {
   const canvas = document.getElementById('canvas');
@@ -30,20 +30,14 @@
   if (typeof ResizeObserver === 'function') new ResizeObserver(fit).observe(canvas);
   watchDensity();
 
-  // --- Keys held, from the keyboard and from the controls. ----------------
-  // GLUT's codes for the keys that move while held: a character, or a
-  // special key plus 256 (the down arrow).
-  const sink = 256 + 103;
-  const heldCodes = { w: 119, s: 115, a: 97, d: 100, r: 114, f: 102, ' ': 32, ArrowDown: sink };
+  // --- Keys held by the controls: GLUT's codes, a character or a special
+  // key plus 256 (the down arrow). -----------------------------------------
   const held = new Set();
   function key(code, down) {
     if (!running()) return;
     if (down) held.add(code); else held.delete(code);
     Module._pageKey(code, down ? 1 : 0);
   }
-  // The keyboard's own presses go to GLUT; only which are down is noted here.
-  window.addEventListener('keydown', (e) => { if (e.key in heldCodes) held.add(heldCodes[e.key]); }, true);
-  window.addEventListener('keyup', (e) => { if (e.key in heldCodes) held.delete(heldCodes[e.key]); }, true);
 
   // --- Steps owed to drags: one tap of a key per step, one step a frame. ---
   // Each axis holds a signed count (positive: the first key) and is paid
@@ -190,12 +184,122 @@
     button.addEventListener('contextmenu', (e) => e.preventDefault());
   }
 
-  // GLUT hears a mouse button's release anywhere on the page; the page's own
-  // buttons keep theirs.
-  for (const type of ['mousedown', 'mouseup']) {
-    window.addEventListener(type, (e) => {
-      if (e.target instanceof Element && e.target.closest('#legend, #legend-show, #controls')) e.stopImmediatePropagation();
-    }, true);
+  // --- Keyboard, mouse buttons and the wheel, as freeglut hands them to --
+  // the program under X. These listeners come before GLUT's and stop them:
+  // GLUT drops Ctrl and Alt with a letter, ignores Shift on digits and sends
+  // half of each wheel step.
+  // GLUT's special keys; Shift, Ctrl and Alt are special keys too, the
+  // right-hand one a code above the left.
+  const specialKeys = {
+    F1: 1, F2: 2, F3: 3, F4: 4, F5: 5, F6: 6, F7: 7, F8: 8, F9: 9, F10: 10, F11: 11, F12: 12,
+    ArrowLeft: 100, ArrowUp: 101, ArrowRight: 102, ArrowDown: 103, PageUp: 104, PageDown: 105,
+    Home: 106, End: 107, Insert: 108, NumLock: 109, Clear: 110,
+  };
+  const sidedKeys = { Shift: 112, Control: 114, Alt: 116 };
+  const namedCharacters = { Enter: 13, Tab: 9, Backspace: 8, Escape: 27, Delete: 127 };
+  // Ctrl with a character gives its control character, as X's lookup does:
+  // Ctrl+w is 23, Ctrl+2 is 0, Ctrl+3 to Ctrl+7 are 27 to 31, Ctrl+8 is 127.
+  function controlled(c) {
+    if ((c >= 64 && c < 127) || c === 32) return c & 31;
+    if (c === 50) return 0;
+    if (c >= 51 && c <= 55) return c - 24;
+    if (c === 56) return 127;
+    if (c === 47) return 31;
+    return c;
+  }
+  // What the program is handed for a key: a character (the one the layout
+  // makes, Alt making no difference), a special key plus 256, or null for a
+  // key X would give it nothing for (a dead key, a character beyond Latin-1).
+  function glutKey(e) {
+    if (e.key in specialKeys) return 256 + specialKeys[e.key];
+    if (e.key in sidedKeys) return 256 + sidedKeys[e.key] + (e.location === 2 ? 1 : 0);
+    let c = namedCharacters[e.key];
+    if (c === undefined) {
+      if ([...e.key].length !== 1) return null;
+      c = e.key.codePointAt(0);
+      if (c > 255) return null;
+    }
+    return e.ctrlKey ? controlled(c) : c;
+  }
+  // What each key still down sent at its press, so that a lost focus
+  // releases it.
+  const keysDown = new Map();
+  function onKey(e) {
+    e.stopImmediatePropagation();
+    // Cmd's shortcuts stay the browser's.
+    if (!running() || e.metaKey || e.key === 'Meta' || e.key === 'OS') return;
+    const code = glutKey(e);
+    if (code === null) return;
+    e.preventDefault();  // F5 grows a world, it does not reload
+    if (e.type === 'keydown') keysDown.set(e.code, code); else keysDown.delete(e.code);
+    Module._pageKey(code, e.type === 'keydown' ? 1 : 0);
+  }
+  window.addEventListener('keydown', onKey, true);
+  window.addEventListener('keyup', onKey, true);
+
+  // Buttons 0 to 4 are X's 1, 2, 3, 8 and 9 (back, forward), which freeglut
+  // numbers from 0. A press on the canvas is the program's, and its release
+  // wherever it comes; the page's own buttons keep theirs.
+  const glutButtons = [0, 1, 2, 7, 8];
+  const buttonsDown = new Set();
+  function onButton(e) {
+    e.stopImmediatePropagation();
+    const button = glutButtons[e.button];
+    if (!running() || button === undefined) return;
+    if (e.type === 'mousedown') {
+      if (e.target !== canvas) return;
+      buttonsDown.add(button);
+    } else if (!buttonsDown.delete(button)) {
+      return;
+    }
+    e.preventDefault();  // no scrolling by the middle button, no going back
+    Module._pageButton(button, e.type === 'mousedown' ? 1 : 0);
+  }
+  window.addEventListener('mousedown', onButton, true);
+  window.addEventListener('mouseup', onButton, true);
+
+  // The wheel: each step is a press and a release of X's buttons 4 to 7 (up,
+  // down, left, right), GLUT's 3 to 6. A mouse's notch comes as one event
+  // of about 100 pixels (3 lines in Firefox); a touchpad's scroll as many
+  // small ones, added up here into steps of a notch each.
+  const notch = 120, lineHeight = 40, mostSteps = 10;
+  const smallScroll = notch / 2;
+  const scrolled = { x: 0, y: 0 };
+  function wheelSteps(axis, delta) {
+    if (Math.abs(delta) >= smallScroll) {
+      scrolled[axis] = 0;
+      return Math.sign(delta) * Math.min(mostSteps, Math.max(1, Math.round(Math.abs(delta) / notch)));
+    }
+    if (scrolled[axis] && Math.sign(delta) !== Math.sign(scrolled[axis])) scrolled[axis] = 0;
+    scrolled[axis] += delta;
+    const steps = Math.trunc(scrolled[axis] / notch);
+    scrolled[axis] -= steps * notch;
+    return steps;
+  }
+  function wheelStep(button) {
+    Module._pageButton(button, 1);
+    Module._pageButton(button, 0);
+  }
+  // On the window and not passive: Chromium makes a wheel listener there
+  // passive unless told, and calls GLUT's legacy mousewheel listener only
+  // where no wheel listener is.
+  window.addEventListener('wheel', (e) => {
+    if (e.target !== canvas) return;
+    e.preventDefault();  // nor scrolls nor zooms the page
+    if (!running()) return;
+    const unit = e.deltaMode === 1 ? lineHeight : e.deltaMode === 2 ? notch : 1;
+    for (let y = wheelSteps('y', e.deltaY * unit); y; y -= Math.sign(y)) wheelStep(y < 0 ? 3 : 4);
+    for (let x = wheelSteps('x', e.deltaX * unit); x; x -= Math.sign(x)) wheelStep(x < 0 ? 5 : 6);
+  }, { capture: true, passive: false });
+  for (const type of ['mousewheel', 'DOMMouseScroll'])
+    window.addEventListener(type, (e) => e.stopImmediatePropagation(), { capture: true, passive: true });
+
+  function releaseInput() {
+    for (const code of Array.from(keysDown.values())) Module._pageKey(code, 0);
+    for (const button of Array.from(buttonsDown)) Module._pageButton(button, 0);
+    keysDown.clear();
+    buttonsDown.clear();
+    scrolled.x = scrolled.y = 0;
   }
 
   // --- The legend's new world: the program's own F5, for a browser whose ---
@@ -215,6 +319,7 @@
     for (const a of Object.values(axes)) a.owed = 0;
     for (const button of Array.from(pressed.keys())) unpress(button);
     for (const code of Array.from(held)) key(code, false);
+    if (running()) releaseInput();
   }
   window.addEventListener('blur', release);
   window.addEventListener('pagehide', release);

@@ -1,5 +1,6 @@
 // What the page hands the program: a new size of its drawing buffer, and the
-// touch controls' keys and buttons. Each goes through the program's own
+// keys, buttons and wheel steps of the keyboard, the mouse and the touch
+// controls. Each goes through the program's own
 // handlers, as a window manager's resize and a keyboard's keys do on the
 // desktop; the page's script decides when.
 #include "app/platform.h"
@@ -43,6 +44,15 @@ EMSCRIPTEN_KEEPALIVE void pageClick(int button)
         return;
     mouse(button, GLUT_DOWN, 0, 0);
     mouse(button, GLUT_UP, 0, 0);
+}
+
+// A mouse button pressed (down != 0) or released: GLUT's number for it, the
+// wheel's steps and the back and forward buttons among them (3 to 8).
+EMSCRIPTEN_KEEPALIVE void pageButton(int button, int down)
+{
+    if (button < 0 || button > 8)
+        return;
+    mouse(button, down ? GLUT_DOWN : GLUT_UP, 0, 0);
 }
 }
 

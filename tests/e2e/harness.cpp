@@ -268,7 +268,9 @@ Picture Session::settledPicture()
 }
 
 // Each key press and each release calls a handler that draws one frame;
-// Escape ends the program instead.
+// Escape ends the program instead. In a chord (alt+x) every key is pressed
+// and released: freeglut hands Shift, Ctrl and Alt to the program as special
+// keys, so each draws its two frames too.
 void Session::key(const std::string &keys)
 {
     std::istringstream words(keys);
@@ -277,9 +279,10 @@ void Session::key(const std::string &keys)
         size_t star = word.find('*');
         std::string name = word.substr(0, star);
         int count = star == std::string::npos ? 1 : atoi(word.c_str() + star + 1);
+        long chord = 1 + (long)std::count(name.begin(), name.end(), '+');
         for (int k = 0; k < count; k++) {
             names += " " + name;
-            expected_ += name == "Escape" ? 0 : 2;
+            expected_ += name == "Escape" ? 0 : 2 * chord;
         }
     }
     if (!names.empty())

@@ -91,7 +91,7 @@ public:
     void key(const std::string &keys);
     void keyDown(const std::string &key);
     void keyUp(const std::string &key);
-    void click(int button);  // 1 left, 2 middle, 3 right
+    void click(int button);  // 1 left, 2 middle, 3 right; 4 to 7 the wheel; 8, 9 back, forward
     bool resize(int w, int h);
 
     // The waits below give up only once the program has sent nothing (no

@@ -229,7 +229,7 @@ function puppeteerMethods(session, browser, page) {
   page.on('requestfailed', (r) => session.found.push(`request failed: ${r.url()}`));
   page.on('response', (r) => { if (r.status() >= 400) session.found.push(`${r.status()} for ${r.url()}`); });
   page.on('load', () => session.loads++);
-  const buttons = { left: 'left', middle: 'middle', right: 'right' };
+  const buttons = { left: 'left', middle: 'middle', right: 'right', back: 'back', forward: 'forward' };
   // puppeteer's keyboard over Chromium's protocol types a key's own character
   // whatever modifier is held, where Firefox and WebKit (and a person's
   // keyboard) type Shift's: a letter or digit under Shift is sent as the US
@@ -394,6 +394,8 @@ function miniBrowser() {
     'WebKitGTK MiniBrowser (Debian: apt-get install webkit2gtk-driver)');
 }
 
+const modifierKeys = new Set(['Shift', 'Control', 'Alt', 'Meta']);
+
 // WebDriver's key names for the ones puppeteer names.
 let webdriver;
 const webKitKey = (key) => ({
@@ -464,16 +466,37 @@ async function openWebKit(session, { viewport, webgl = true }) {
        Promise.resolve().then(() => (${fn}).apply(null, Array.from(arguments).slice(0, -1)))
          .then((v) => done({ v }), (e) => done({ e: String(e && e.stack || e) }));`, ...args)
       .then((r) => { if (r && 'e' in r) throw new Error(`webkit: ${r.e}`); return r ? r.v : undefined; }),
-    keyDown: (key) => driver.actions().keyDown(webKitKey(key)).perform(),
-    keyUp: (key) => driver.actions().keyUp(webKitKey(key)).perform(),
-    async press(key) { await driver.actions().keyDown(webKitKey(key)).keyUp(webKitKey(key)).perform(); },
+    // WebKitWebDriver releases only the key pressed last (Shift, Ctrl, Alt
+    // and Meta apart): the release of a key held under a later one never
+    // reaches the page, and a middle or right button's release comes as the
+    // left button's. Those are refused, not sent wrong.
+    async keyDown(key) {
+      if (!modifierKeys.has(key)) session.lastKey = key;
+      await driver.actions().keyDown(webKitKey(key)).perform();
+    },
+    async keyUp(key) {
+      if (!modifierKeys.has(key) && key !== session.lastKey)
+        throw new Error(`webkit cannot release '${key}' through WebDriver once '${session.lastKey}' was pressed after it`);
+      await driver.actions().keyUp(webKitKey(key)).perform();
+    },
+    async press(key) {
+      if (!modifierKeys.has(key)) session.lastKey = key;
+      await driver.actions().keyDown(webKitKey(key)).keyUp(webKitKey(key)).perform();
+    },
     async click(x, y, button = 'left') {
+      if (button !== 'left') throw new Error(`webkit cannot release the ${button} button through WebDriver: it reports the left one`);
       await driver.actions().move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT })
         .press(buttons[button]).release(buttons[button]).perform();
     },
+    // WebKitWebDriver hands the page the difference between this scroll's
+    // deltas and the last one's, as if they were a position: the running
+    // sum is sent, so that the page gets the deltas asked for.
     async wheel(x, y, deltaX, deltaY) {
+      const scrolled = session.scrolled ??= { x: 0, y: 0 };
       try {
-        await driver.actions().scroll(Math.round(x), Math.round(y), deltaX, deltaY, Origin.VIEWPORT).perform();
+        await driver.actions().scroll(Math.round(x), Math.round(y), scrolled.x + deltaX, scrolled.y + deltaY, Origin.VIEWPORT).perform();
+        scrolled.x += deltaX;
+        scrolled.y += deltaY;
       } catch (error) {
         throw new Error(`webkit cannot send a wheel event through WebDriver: ${error.message}`);
       }

@@ -30,22 +30,31 @@ before(() => {
     assert.ok(fs.existsSync(process.env[need] || ''), `${need} (${process.env[need]}) not built: make test builds build/ first`);
   const files = execFileSync(process.env.VERDALO_NATIVE_FRAMES, [String(seed), process.env.VERDALO_WEB_SHOTS, ...steps.map(([n, a]) => `native-${n}=${a}`)],
     { env: { ...process.env, VERDALO_PRELOAD: process.env.VERDALO_MUSL_RAND }, stdio: ['ignore', 'pipe', 'inherit'] })
-    .toString().trim().split('\n');
+    .toString().trim().split('\n').map((line) => line.split('\t')[0]);
   native = new Map(steps.map(([name], k) => [name, pictureFromPng(fs.readFileSync(files[k]))]));
 });
 
 for (const engine of engines) describe(`the page in ${engine} and the desktop program`, { concurrency: false }, () => {
-  let session;
+  let session, unable;
   before(async () => { session = await openPage(engine, seed); });
   after(async () => { if (session) await session.close(); });
   afterEach(async () => assert.deepEqual(await session.newProblems(), []));
 
   for (const [name, action, judge] of steps) {
     it(`agree after ${name}${action ? ` (${action})` : ''}`, async (t) => {
+      if (unable) return t.skip(unable);
       const n = await session.swaps();
       let frames = 0;
       if (action.startsWith('click:')) {
-        await session.click(500, 250, action === 'click:3' ? 'right' : 'left');
+        // A button the engine's driver cannot send: the steps from here on
+        // begin where it left the view, and are not played.
+        try {
+          await session.click(500, 250, action === 'click:3' ? 'right' : 'left');
+        } catch (e) {
+          if (!/cannot/.test(e.message)) throw e;
+          unable = e.message;
+          return t.skip(unable);
+        }
         frames = 2;
       } else if (action) {
         for (const key of action.split(' ').flatMap((k) => Array(+(k.split('*')[1] || 1)).fill(k.split('*')[0]))) {
