@@ -310,7 +310,7 @@ async function openChromium(session, { seed, viewport, hostName, webgl = true })
 // of the console's API reach the BiDi events too. Its own chrome's lines are
 // not the page's: only those naming WebGL or the page's address count.
 async function openFirefox(session, { seed, viewport, hostName, webgl = true }) {
-  if (!process.env.DISPLAY) throw new Error('Firefox needs an X display here (headless Firefox has no WebGL): run under tools/with-xvfb.sh');
+  if (!process.env.DISPLAY) throw new Error('Firefox needs an X display here (headless Firefox has no WebGL): run under tools/launch/with-xvfb.sh');
   const browser = await puppeteer.launch({
     browser: 'firefox',
     executablePath: firstFound([process.env.FIREFOX, '/usr/bin/firefox-esr', '/usr/bin/firefox'], 'Firefox (Debian: apt-get install firefox-esr)'),
@@ -407,7 +407,7 @@ const webKitKey = (key) => ({
 }[key] ?? (key.length === 1 ? key : (() => { throw new Error(`webkit: no WebDriver key for '${key}'`); })()));
 
 async function openWebKit(session, { viewport, webgl = true }) {
-  if (!process.env.DISPLAY) throw new Error('WebKitGTK needs an X display: run under tools/with-xvfb.sh');
+  if (!process.env.DISPLAY) throw new Error('WebKitGTK needs an X display: run under tools/launch/with-xvfb.sh');
   webdriver ??= await import('selenium-webdriver');
   const port = await freePort();
   const driverProcess = spawn(firstFound([process.env.WEBKIT_WEBDRIVER, '/usr/bin/WebKitWebDriver'], 'WebKitWebDriver (Debian: apt-get install webkit2gtk-driver)'),
