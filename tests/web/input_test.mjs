@@ -112,14 +112,17 @@ async function playToPage(session, inputs) {
 
 // Each script's desktop pictures, and the frames the program drew for each
 // row; the first row is the start view.
+// CTest runs each engine's table in a process of its own, side by side: the
+// desktop pictures are named for the engines so that none overwrites another's.
 const desktop = {};
+const desktopTag = engines.join('+');
 before(() => {
   for (const need of ['VERDALO_NATIVE_FRAMES', 'VERDALO_MUSL_RAND', 'VERDALO_CENSUS'])
     assert.ok(fs.existsSync(process.env[need] || ''), `${need} (${process.env[need]}) not built: make test builds build/ first`);
   for (const [script, rows] of Object.entries(scripts)) {
     const all = [['start', ''], ...rows];
     const lines = execFileSync(process.env.VERDALO_NATIVE_FRAMES,
-      [String(seed), shotFolder, ...all.flatMap(([name, inputs]) => desktopSteps(`input-desktop-${script}-${name}`, inputs))],
+      [String(seed), shotFolder, ...all.flatMap(([name, inputs]) => desktopSteps(`input-desktop-${desktopTag}-${script}-${name}`, inputs))],
       { env: { ...process.env, VERDALO_PRELOAD: process.env.VERDALO_MUSL_RAND }, stdio: ['ignore', 'pipe', 'inherit'] })
       .toString().trim().split('\n').map((line) => line.split('\t'));
     assert.equal(lines.length, all.length, `the desktop program gave a picture for every row of ${script}`);

@@ -96,7 +96,7 @@ for (const engine of engines) describe(`a desktop window of 1200 x 800 in ${engi
   it('draw the same first frame', async (t) => {
     for (const need of ['VERDALO_NATIVE_FRAMES', 'VERDALO_MUSL_RAND'])
       assert.ok(fs.existsSync(process.env[need] || ''), `${need} (${process.env[need]}) not built: make test builds build/ first`);
-    const file = execFileSync(process.env.VERDALO_NATIVE_FRAMES, [String(seed), process.env.VERDALO_WEB_SHOTS, 'native-1200x800=size:1200x800'],
+    const file = execFileSync(process.env.VERDALO_NATIVE_FRAMES, [String(seed), process.env.VERDALO_WEB_SHOTS, `native-${engine}-1200x800=size:1200x800`],
       { env: { ...process.env, VERDALO_PRELOAD: process.env.VERDALO_MUSL_RAND }, stdio: ['ignore', 'pipe', 'inherit'] })
       .toString().trim().split('\t')[0];
     const desktop = pictureFromPng(fs.readFileSync(file));
