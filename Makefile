@@ -27,6 +27,10 @@ native_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 web_DIR := build-web
 web_FLAGS = -DCMAKE_TOOLCHAIN_FILE='$(EMSCRIPTEN_TOOLCHAIN)' -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 web_NEEDS := web-deps
+# A browser's driver may lose its session on a busy machine (WebKitGTK's did,
+# once, with two make tests at a time): a failed test is run once more, and a
+# fault of the page fails both runs.
+web_CTEST := --repeat until-pass:2
 web_FRESH = $(call fresh,$(web_DIR),$(EMSCRIPTEN_TOOLCHAIN))
 # Debian's emscripten, or an emsdk's whose emcc is on the PATH. Asked of the
 # shell when a recipe is expanded, which is after its prerequisites (the

@@ -416,7 +416,20 @@ async function openWebKit(session, { viewport, webgl = true }) {
   const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
   // The driver ends with the tests however they end (a timeout's signal
   // too); its browser ends with the session, or with the tests' X server.
-  const stop = () => driverProcess.kill();
+  // Its browser goes first, and the pipes are let go: a browser left behind
+  // (one that stopped answering) holds them open, and with them this process,
+  // which then never ends.
+  const stop = () => {
+    try {
+      execFileSync('pkill', ['-KILL', '-P', String(driverProcess.pid)], { stdio: 'ignore' });
+    } catch {
+      // no browser left
+    }
+    driverProcess.kill('SIGKILL');
+    driverProcess.stdout.destroy();
+    driverProcess.stderr.destroy();
+    driverProcess.unref();
+  };
   const stopped = (signal) => {
     stop();
     process.exit(128 + os.constants.signals[signal]);
@@ -429,7 +442,7 @@ async function openWebKit(session, { viewport, webgl = true }) {
     for (const signal of signals) process.off(signal, stopped);
   };
   session.quit = async () => {
-    driverProcess.kill();
+    stop();
     await exited;
     forget();
   };
@@ -543,10 +556,12 @@ async function openWebKit(session, { viewport, webgl = true }) {
     },
     async quit() {
       try {
-        await driver.quit();
+        // A browser that stopped answering never ends its session (a check
+        // then waited for CTest's timeout): a few seconds, then it is killed.
+        await Promise.race([driver.quit().catch(() => {}), sleep(10000)]);
       } finally {
-        driverProcess.kill();
-        await exited;
+        stop();
+        await Promise.race([exited, sleep(5000)]);
         forget();
       }
     },
