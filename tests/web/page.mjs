@@ -416,9 +416,9 @@ async function openWebKit(session, { viewport, webgl = true }) {
   const exited = new Promise((resolve) => driverProcess.once('exit', resolve));
   // The driver ends with the tests however they end (a timeout's signal
   // too); its browser ends with the session, or with the tests' X server.
-  // Its browser goes first, and the pipes are let go: a browser left behind
-  // (one that stopped answering) holds them open, and with them this process,
-  // which then never ends.
+  // Its browser goes first, so that none is left behind with the driver gone,
+  // and the driver's pipes are let go, so that nothing of it keeps this
+  // process.
   const stop = () => {
     try {
       execFileSync('pkill', ['-KILL', '-P', String(driverProcess.pid)], { stdio: 'ignore' });
