@@ -39,8 +39,9 @@ web_FRESH = $(call fresh,$(web_DIR),$(EMSCRIPTEN_TOOLCHAIN))
 EMSCRIPTEN_TOOLCHAIN = $(or $(shell for f in /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   "$$(dirname "$$(readlink -f "$$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"; do \
   [ -f "$$f" ] && { echo "$$f"; break; }; done),$(error no emscripten toolchain (Emscripten.cmake) found; tools/setup/install-web-deps.sh installs emscripten))
-# How build-web is configured, by make test, make web and make bench-web alike.
-web_CONFIGURE = cmake $(web_FRESH) -S . -B '$(web_DIR)' $(web_FLAGS)
+# $(call configure,NAME): how the build NAME's folder is configured, by make
+# test and by the targets that build in it (make web, make bench-web) alike.
+configure = cmake $($1_FRESH) -S . -B '$($1_DIR)' $($1_FLAGS)
 
 # CMake reads a toolchain only when a folder is first configured: a folder
 # configured without the toolchain its build names (build-web/ by a make web
@@ -95,7 +96,7 @@ deps:
 # configure-NAME: the build's folder configured as its lines say.
 .SECONDEXPANSION:
 $(TESTS:%=configure-%): configure-%: $$($$*_NEEDS)
-	@cmake $($*_FRESH) -S . -B '$($*_DIR)' $($*_FLAGS) >/dev/null
+	@$(call configure,$*) >/dev/null
 
 # test-NAME: configure, build, then ctest under a private Xvfb.
 $(TESTS:%=test-%): test-%: deps configure-%
@@ -215,7 +216,7 @@ serve-deps:
 # icons and service worker, verdalo.js, .wasm, .data, and the compressed forms
 # of the text and data), built with emscripten from the same CMakeLists.txt.
 web: web-build-deps
-	@$(web_CONFIGURE) >/dev/null
+	@$(call configure,web) >/dev/null
 	@echo "building $(web_DIR)/site"
 	@cmake --build '$(web_DIR)' -j $(JOBS) --target verdalo_site >/dev/null
 
@@ -237,7 +238,7 @@ serve-web: web serve-deps
 bench-web-deps:
 	@tools/setup/install-web-deps.sh bench
 bench-web: bench-web-deps
-	@$(web_CONFIGURE) -DVERDALO_BENCH=ON >/dev/null
+	@$(call configure,web) -DVERDALO_BENCH=ON >/dev/null
 	@cmake --build '$(web_DIR)' -j $(JOBS) --target verdalo verdalo_web_bench >/dev/null
 	VERDALO_WEB_BUILD='$(abspath $(web_DIR))' node bench/web_bench.mjs
 

@@ -13,11 +13,11 @@ target_link_options(OpenGL::GL INTERFACE "SHELL:-s INITIAL_MEMORY=67108864")
 set(VERDALO_GL_MISSING)
 
 # Debian's emcc optimises its JavaScript with Debian's own acorn, and runs
-# the closure compiler that tools/install-web-deps.sh puts in web/node_modules
+# the closure compiler that tools/setup/install-web-deps.sh puts in web/node_modules
 # (emcc 3.1.6 speaks to that release, not to today's).
 find_program(VERDALO_CLOSURE google-closure-compiler PATHS ${PROJECT_SOURCE_DIR}/web/node_modules/.bin NO_DEFAULT_PATH)
 if(NOT VERDALO_CLOSURE)
-  message(FATAL_ERROR "no closure compiler in web/node_modules: run tools/install-web-deps.sh")
+  message(FATAL_ERROR "no closure compiler in web/node_modules: run tools/setup/install-web-deps.sh")
 endif()
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env "EM_CLOSURE_COMPILER=${VERDALO_CLOSURE}")
 if(EXISTS /usr/share/nodejs/acorn)
