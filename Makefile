@@ -47,7 +47,10 @@ configure = cmake $($1_FRESH) -S . -B '$($1_DIR)' $($1_FLAGS)
 # configured without the toolchain its build names (build-web/ by a make web
 # that ran before emscripten was there) is configured anew, never built as a
 # native tree. $(call fresh,FOLDER,TOOLCHAIN) is then --fresh, and says so.
-fresh = $(shell [ -f '$1/CMakeCache.txt' ] && ! grep -qxF 'CMAKE_TOOLCHAIN_FILE:FILEPATH=$2' '$1/CMakeCache.txt' && \
+# The cache keeps the toolchain as FILEPATH or, once configured with --fresh,
+# as UNINITIALIZED: only the path is compared.
+fresh = $(shell [ -f '$1/CMakeCache.txt' ] && \
+  [ "$$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' '$1/CMakeCache.txt')" != '$2' ] && \
   echo "$1 was configured without the toolchain $2: configuring it anew" >&2 && echo --fresh)
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
