@@ -2,6 +2,11 @@
 # library over the page's canvas; GL 1.1 and GLU are the project's own layer
 # over WebGL (web/gl_web.cpp), which every web program links through the GL
 # target. There is nothing to find.
+# Link-time optimisation, so that the layer's vertex and colour calls are
+# inlined into the program's loops: the frame makes 786,432 of them. WebAssembly
+# has no fused multiply-add, so -ffp-contract=off still holds.
+add_compile_options(-flto)
+add_link_options(-flto)
 add_library(verdalo_webgl STATIC ${PROJECT_SOURCE_DIR}/web/gl_web.cpp)
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
 add_library(OpenGL::GLU INTERFACE IMPORTED GLOBAL)

@@ -89,6 +89,18 @@ static int vertexCount, drawCount;
 // buffer holds what points holds.
 static int dirtyFirst = maxVertices, dirtyEnd, writtenEnd;
 
+// A colour as the program gave it. Each point keeps the colour its bytes were
+// made from, so that a frame that sends the mesh again is compared as sent,
+// bit for bit, and converted only where something changed.
+struct Given {
+    float r, g, b;
+};
+static Given givenAt[maxVertices];
+// How far points were ever stored (below it givenAt is theirs), and, inside a
+// run of untextured triangles or lines, how far a vertex may take the quick
+// way (0 elsewhere).
+static int storedEnd, quickEnd;
+
 static Draw keptDraws[maxDraws];
 static int keptDrawCount;
 static bool keepNext;
@@ -99,7 +111,7 @@ static int modelviewDepth, projectionDepth;
 static bool projectionMode;
 static unsigned serials;
 
-static uint32_t colour = 0xffffffff;
+static Given colour = {1, 1, 1};
 static float texS, texT;
 static State state = {false, false, false, GL_ONE, GL_ZERO, glAlways - glNever, 0};
 static bool texturing;
@@ -118,6 +130,7 @@ static bool plainRun;
 static int runStart;
 static Point cornerPoints[4];
 static Texel cornerTexels[4];
+static Given cornerColours[4];
 static int cornerCount;
 
 // The WebGL side, rebuilt whole after a lost context.
@@ -578,6 +591,7 @@ void webBegin(GLenum mode)
     // Neither texturing nor the binding can change before glEnd.
     runTextured = drawnTexture() != 0;
     plainRun = mode != glQuads && !runTextured;
+    quickEnd = plainRun ? storedEnd : 0;
     runStart = vertexCount;
     cornerCount = 0;
 }
@@ -590,6 +604,7 @@ void webEnd()
     }
     inside = false;
     plainRun = false;
+    quickEnd = 0;
     // An unfinished primitive is not drawn.
     int per = beginMode == GL_LINES ? 2 : 3;
     if (beginMode != glQuads)
@@ -600,10 +615,10 @@ void webEnd()
 // Clamped to [0, 1] (NaN to 0) and rounded to the colour buffer's 8 bits.
 static inline uint32_t byteOf(float c) { return c > 0 ? (c < 1 ? (uint32_t)(c * 255.0f + 0.5f) : 255) : 0; }
 
-void webColor3f(GLfloat r, GLfloat g, GLfloat b)
-{
-    colour = byteOf(r) | byteOf(g) << 8 | byteOf(b) << 16 | 0xff000000u;
-}
+static uint32_t bytesOf(const Given &c) { return byteOf(c.r) | byteOf(c.g) << 8 | byteOf(c.b) << 16 | 0xff000000u; }
+
+// Kept as given: converted when a vertex differs from what its point holds.
+void webColor3f(GLfloat r, GLfloat g, GLfloat b) { colour = {r, g, b}; }
 
 void webTexCoord2f(GLfloat s, GLfloat t)
 {
@@ -620,16 +635,22 @@ static inline uint32_t bits(float f)
 
 // A point into the batch, written (and so uploaded) only where it differs,
 // bit for bit, from what the buffer holds there.
-static inline void store(int at, float x, float y, float z, uint32_t rgba)
+static void store(int at, const Point &p, const Given &c)
 {
     Point &slot = points[at];
-    if ((bits(slot.x) ^ bits(x)) | (bits(slot.y) ^ bits(y)) | (bits(slot.z) ^ bits(z)) | (slot.rgba ^ rgba)) {
-        slot.x = x, slot.y = y, slot.z = z, slot.rgba = rgba;
+    if ((bits(slot.x) ^ bits(p.x)) | (bits(slot.y) ^ bits(p.y)) | (bits(slot.z) ^ bits(p.z)) | (slot.rgba ^ p.rgba)) {
+        slot = p;
         dirty(at, at + 1);
+    }
+    givenAt[at] = c;
+    if (at >= storedEnd) {
+        storedEnd = at + 1;
+        if (plainRun)
+            quickEnd = storedEnd;
     }
 }
 
-static void put(const Point &p, const Texel &t)
+static void put(const Point &p, const Texel &t, const Given &c)
 {
     if (vertexCount == maxVertices) {
         // A batch full inside one primitive: what it holds so far is drawn.
@@ -643,38 +664,49 @@ static void put(const Point &p, const Texel &t)
     // Only textured draws read texels.
     if (runTextured)
         texels[vertexCount] = t;
-    store(vertexCount++, p.x, p.y, p.z, p.rgba);
+    store(vertexCount++, p, c);
 }
 
-// Every other vertex: quads, textured runs, a full batch, outside glBegin.
+// Every vertex but the mesh's sent again unchanged: quads, textured runs, a
+// full batch, a changed point, outside glBegin.
 static __attribute__((noinline)) void vertex(float x, float y, float z)
 {
     if (!inside)
         return;  // GL leaves a vertex outside glBegin/glEnd undefined
-    Point p = {x, y, z, colour};
+    Point p = {x, y, z, bytesOf(colour)};
     Texel t = {texS, texT, 0, {}};
     if (beginMode != glQuads) {
-        put(p, t);
+        put(p, t, colour);
         return;
     }
     // A quad is drawn as two triangles, 0 1 2 and 0 2 3.
     cornerPoints[cornerCount] = p;
-    cornerTexels[cornerCount++] = t;
+    cornerTexels[cornerCount] = t;
+    cornerColours[cornerCount++] = colour;
     if (cornerCount == 4) {
         const int order[6] = {0, 1, 2, 0, 2, 3};
         for (int k : order)
-            put(cornerPoints[k], cornerTexels[k]);
+            put(cornerPoints[k], cornerTexels[k], cornerColours[k]);
         cornerCount = 0;
     }
 }
 
-void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
+// The mesh's way, inlined into the program's loop by the link-time
+// optimisation: a vertex whose point and colour are what its point was made
+// from is already in the batch.
+__attribute__((always_inline)) void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
-    // The mesh's way: one test, one compare.
-    if (plainRun && vertexCount < maxVertices)
-        store(vertexCount++, x, y, z, colour);
-    else
-        vertex(x, y, z);
+    int at = vertexCount;
+    if (at < quickEnd) {
+        const Point &slot = points[at];
+        const Given &c = givenAt[at];
+        if (!((bits(slot.x) ^ bits(x)) | (bits(slot.y) ^ bits(y)) | (bits(slot.z) ^ bits(z)) |
+              (bits(c.r) ^ bits(colour.r)) | (bits(c.g) ^ bits(colour.g)) | (bits(c.b) ^ bits(colour.b)))) {
+            vertexCount = at + 1;
+            return;
+        }
+    }
+    vertex(x, y, z);
 }
 
 // ---- matrices ----
