@@ -108,6 +108,9 @@ static GLuint keptBuffer;
 
 static Matrix modelview[maxModelview], projection[maxProjection];
 static int modelviewDepth, projectionDepth;
+// A push copies nothing: the entries above copied are the one at copied
+// until the top is read. The program pushes and pops around every cell.
+static int modelviewCopied, projectionCopied;
 static bool projectionMode;
 static unsigned serials;
 
@@ -159,7 +162,16 @@ static void raise(GLenum e)
 
 // ---- matrices, column-major as GL's ----
 
-static Matrix &current() { return projectionMode ? projection[projectionDepth] : modelview[modelviewDepth]; }
+static Matrix &topOf(Matrix *stack, int depth, int &copied)
+{
+    for (; copied < depth; copied++)
+        stack[copied + 1] = stack[copied];
+    return stack[depth];
+}
+
+static Matrix &modelviewTop() { return topOf(modelview, modelviewDepth, modelviewCopied); }
+static Matrix &projectionTop() { return topOf(projection, projectionDepth, projectionCopied); }
+static Matrix &current() { return projectionMode ? projectionTop() : modelviewTop(); }
 
 static void multiply(const float a[16], const float b[16], float out[16])
 {
@@ -530,7 +542,7 @@ static void endRun()
         return;
     GLenum mode = beginMode == glQuads ? GL_TRIANGLES : beginMode;
     int texture = drawnTexture();
-    const Matrix &mv = modelview[modelviewDepth], &p = projection[projectionDepth];
+    const Matrix &mv = modelviewTop(), &p = projectionTop();
     Draw *last = drawCount ? &draws[drawCount - 1] : nullptr;
     // A draw is textured or not throughout: only textured runs write texels.
     bool joins = last && last->mode == mode && sameState(last->state, state) && last->projectionSerial == p.serial &&
@@ -734,12 +746,10 @@ void webPushMatrix()
     if (!outside())
         return;
     int &depth = projectionMode ? projectionDepth : modelviewDepth;
-    Matrix *stack = projectionMode ? projection : modelview;
     if (depth + 1 >= (projectionMode ? maxProjection : maxModelview)) {
         raise(glStackOverflow);
         return;
     }
-    stack[depth + 1] = stack[depth];
     depth++;
 }
 
@@ -753,6 +763,9 @@ void webPopMatrix()
         return;
     }
     depth--;
+    int &copied = projectionMode ? projectionCopied : modelviewCopied;
+    if (copied > depth)
+        copied = depth;
 }
 
 void webMultMatrixf(const GLfloat *m)
@@ -1095,9 +1108,9 @@ void webGetIntegerv(GLenum name, GLint *values)
 void webGetFloatv(GLenum name, GLfloat *values)
 {
     if (name == glModelviewMatrix)
-        memcpy(values, modelview[modelviewDepth].m, 16 * sizeof(GLfloat));
+        memcpy(values, modelviewTop().m, 16 * sizeof(GLfloat));
     else if (name == glProjectionMatrix)
-        memcpy(values, projection[projectionDepth].m, 16 * sizeof(GLfloat));
+        memcpy(values, projectionTop().m, 16 * sizeof(GLfloat));
     else
         raise(GL_INVALID_ENUM);
 }
