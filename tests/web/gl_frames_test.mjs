@@ -83,8 +83,9 @@ for (const engine of engines) describe(`the page's GL from frame to frame in ${e
       }));
       assert.equal(differing(await draw(base), picture), 0, `after a loss with ${dark.length} frames in the dark`);
     }
-    // Firefox says that a context was lost, whoever lost it.
-    const problems = (await session.problems()).filter((p) => !/WebGL context was lost/.test(p));
+    // Firefox says that a context was lost, whoever lost it; Chromium, now
+    // and then on a busy machine, that reading the picture back stalls its GPU.
+    const problems = (await session.problems()).filter((p) => !/WebGL context was lost|GL Driver Message \(OpenGL, Performance, [^)]*\): GPU stall due to ReadPixels/.test(p));
     assert.deepEqual(problems, []);
   });
 });
