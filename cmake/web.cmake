@@ -11,8 +11,9 @@ add_library(verdalo_webgl STATIC ${PROJECT_SOURCE_DIR}/web/gl_web.cpp)
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
 add_library(OpenGL::GLU INTERFACE IMPORTED GLOBAL)
 add_library(GLUT::GLUT INTERFACE IMPORTED GLOBAL)
-# The layer's batch holds the whole mesh and a tree on every cell (22 MB)
-# beside the world's grids.
+# The layer's batch holds the whole mesh and a tree on every cell (22 MB),
+# and the colour each of its points was made from (9 MB), beside the world's
+# grids.
 target_link_libraries(OpenGL::GL INTERFACE verdalo_webgl)
 target_link_options(OpenGL::GL INTERFACE "SHELL:-s INITIAL_MEMORY=67108864")
 set(VERDALO_GL_MISSING)
