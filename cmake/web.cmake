@@ -2,12 +2,18 @@
 # library over the page's canvas; GL 1.1 and GLU are the project's own layer
 # over WebGL (web/gl_web.cpp), which every web program links through the GL
 # target. There is nothing to find.
+# Link-time optimisation, so that the layer's vertex and colour calls are
+# inlined into the program's loops: the frame makes 786,432 of them. WebAssembly
+# has no fused multiply-add, so -ffp-contract=off still holds.
+add_compile_options(-flto)
+add_link_options(-flto)
 add_library(verdalo_webgl STATIC ${PROJECT_SOURCE_DIR}/web/gl_web.cpp)
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
 add_library(OpenGL::GLU INTERFACE IMPORTED GLOBAL)
 add_library(GLUT::GLUT INTERFACE IMPORTED GLOBAL)
-# The layer's batch holds the whole mesh and a tree on every cell (22 MB)
-# beside the world's grids.
+# The layer's batch holds the whole mesh and a tree on every cell (22 MB),
+# and the colour each of its points was made from (9 MB), beside the world's
+# grids.
 target_link_libraries(OpenGL::GL INTERFACE verdalo_webgl)
 target_link_options(OpenGL::GL INTERFACE "SHELL:-s INITIAL_MEMORY=67108864")
 set(VERDALO_GL_MISSING)

@@ -89,6 +89,18 @@ static int vertexCount, drawCount;
 // buffer holds what points holds.
 static int dirtyFirst = maxVertices, dirtyEnd, writtenEnd;
 
+// A colour as the program gave it. Each point keeps the colour its bytes were
+// made from, so that a frame that sends the mesh again is compared as sent,
+// bit for bit, and converted only where something changed.
+struct Given {
+    float r, g, b;
+};
+static Given givenAt[maxVertices];
+// How far points were ever stored (below it givenAt is theirs), and, inside a
+// run of untextured triangles or lines, how far a vertex may take the quick
+// way (0 elsewhere).
+static int storedEnd, quickEnd;
+
 static Draw keptDraws[maxDraws];
 static int keptDrawCount;
 static bool keepNext;
@@ -96,10 +108,13 @@ static GLuint keptBuffer;
 
 static Matrix modelview[maxModelview], projection[maxProjection];
 static int modelviewDepth, projectionDepth;
+// A push copies nothing: the entries above copied are the one at copied
+// until the top is read. The program pushes and pops around every cell.
+static int modelviewCopied, projectionCopied;
 static bool projectionMode;
 static unsigned serials;
 
-static uint32_t colour = 0xffffffff;
+static Given colour = {1, 1, 1};
 static float texS, texT;
 static State state = {false, false, false, GL_ONE, GL_ZERO, glAlways - glNever, 0};
 static bool texturing;
@@ -118,6 +133,7 @@ static bool plainRun;
 static int runStart;
 static Point cornerPoints[4];
 static Texel cornerTexels[4];
+static Given cornerColours[4];
 static int cornerCount;
 
 // The WebGL side, rebuilt whole after a lost context.
@@ -146,7 +162,16 @@ static void raise(GLenum e)
 
 // ---- matrices, column-major as GL's ----
 
-static Matrix &current() { return projectionMode ? projection[projectionDepth] : modelview[modelviewDepth]; }
+static Matrix &topOf(Matrix *stack, int depth, int &copied)
+{
+    for (; copied < depth; copied++)
+        stack[copied + 1] = stack[copied];
+    return stack[depth];
+}
+
+static Matrix &modelviewTop() { return topOf(modelview, modelviewDepth, modelviewCopied); }
+static Matrix &projectionTop() { return topOf(projection, projectionDepth, projectionCopied); }
+static Matrix &current() { return projectionMode ? projectionTop() : modelviewTop(); }
 
 static void multiply(const float a[16], const float b[16], float out[16])
 {
@@ -520,7 +545,7 @@ static void endRun()
         return;
     GLenum mode = beginMode == glQuads ? GL_TRIANGLES : beginMode;
     int texture = drawnTexture();
-    const Matrix &mv = modelview[modelviewDepth], &p = projection[projectionDepth];
+    const Matrix &mv = modelviewTop(), &p = projectionTop();
     Draw *last = drawCount ? &draws[drawCount - 1] : nullptr;
     // A draw is textured or not throughout: only textured runs write texels.
     bool joins = last && last->mode == mode && sameState(last->state, state) && last->projectionSerial == p.serial &&
@@ -581,6 +606,7 @@ void webBegin(GLenum mode)
     // Neither texturing nor the binding can change before glEnd.
     runTextured = drawnTexture() != 0;
     plainRun = mode != glQuads && !runTextured;
+    quickEnd = plainRun ? storedEnd : 0;
     runStart = vertexCount;
     cornerCount = 0;
 }
@@ -593,6 +619,7 @@ void webEnd()
     }
     inside = false;
     plainRun = false;
+    quickEnd = 0;
     // An unfinished primitive is not drawn.
     int per = beginMode == GL_LINES ? 2 : 3;
     if (beginMode != glQuads)
@@ -603,10 +630,10 @@ void webEnd()
 // Clamped to [0, 1] (NaN to 0) and rounded to the colour buffer's 8 bits.
 static inline uint32_t byteOf(float c) { return c > 0 ? (c < 1 ? (uint32_t)(c * 255.0f + 0.5f) : 255) : 0; }
 
-void webColor3f(GLfloat r, GLfloat g, GLfloat b)
-{
-    colour = byteOf(r) | byteOf(g) << 8 | byteOf(b) << 16 | 0xff000000u;
-}
+static uint32_t bytesOf(const Given &c) { return byteOf(c.r) | byteOf(c.g) << 8 | byteOf(c.b) << 16 | 0xff000000u; }
+
+// Kept as given: converted when a vertex differs from what its point holds.
+void webColor3f(GLfloat r, GLfloat g, GLfloat b) { colour = {r, g, b}; }
 
 void webTexCoord2f(GLfloat s, GLfloat t)
 {
@@ -623,16 +650,22 @@ static inline uint32_t bits(float f)
 
 // A point into the batch, written (and so uploaded) only where it differs,
 // bit for bit, from what the buffer holds there.
-static inline void store(int at, float x, float y, float z, uint32_t rgba)
+static void store(int at, const Point &p, const Given &c)
 {
     Point &slot = points[at];
-    if ((bits(slot.x) ^ bits(x)) | (bits(slot.y) ^ bits(y)) | (bits(slot.z) ^ bits(z)) | (slot.rgba ^ rgba)) {
-        slot.x = x, slot.y = y, slot.z = z, slot.rgba = rgba;
+    if ((bits(slot.x) ^ bits(p.x)) | (bits(slot.y) ^ bits(p.y)) | (bits(slot.z) ^ bits(p.z)) | (slot.rgba ^ p.rgba)) {
+        slot = p;
         dirty(at, at + 1);
+    }
+    givenAt[at] = c;
+    if (at >= storedEnd) {
+        storedEnd = at + 1;
+        if (plainRun)
+            quickEnd = storedEnd;
     }
 }
 
-static void put(const Point &p, const Texel &t)
+static void put(const Point &p, const Texel &t, const Given &c)
 {
     if (vertexCount == maxVertices) {
         // A batch full inside one primitive: what it holds so far is drawn.
@@ -646,38 +679,49 @@ static void put(const Point &p, const Texel &t)
     // Only textured draws read texels.
     if (runTextured)
         texels[vertexCount] = t;
-    store(vertexCount++, p.x, p.y, p.z, p.rgba);
+    store(vertexCount++, p, c);
 }
 
-// Every other vertex: quads, textured runs, a full batch, outside glBegin.
+// Every vertex but the mesh's sent again unchanged: quads, textured runs, a
+// full batch, a changed point, outside glBegin.
 static __attribute__((noinline)) void vertex(float x, float y, float z)
 {
     if (!inside)
         return;  // GL leaves a vertex outside glBegin/glEnd undefined
-    Point p = {x, y, z, colour};
+    Point p = {x, y, z, bytesOf(colour)};
     Texel t = {texS, texT, 0, {}};
     if (beginMode != glQuads) {
-        put(p, t);
+        put(p, t, colour);
         return;
     }
     // A quad is drawn as two triangles, 0 1 2 and 0 2 3.
     cornerPoints[cornerCount] = p;
-    cornerTexels[cornerCount++] = t;
+    cornerTexels[cornerCount] = t;
+    cornerColours[cornerCount++] = colour;
     if (cornerCount == 4) {
         const int order[6] = {0, 1, 2, 0, 2, 3};
         for (int k : order)
-            put(cornerPoints[k], cornerTexels[k]);
+            put(cornerPoints[k], cornerTexels[k], cornerColours[k]);
         cornerCount = 0;
     }
 }
 
-void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
+// The mesh's way, inlined into the program's loop by the link-time
+// optimisation: a vertex whose point and colour are what its point was made
+// from is already in the batch.
+__attribute__((always_inline)) void webVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
-    // The mesh's way: one test, one compare.
-    if (plainRun && vertexCount < maxVertices)
-        store(vertexCount++, x, y, z, colour);
-    else
-        vertex(x, y, z);
+    int at = vertexCount;
+    if (at < quickEnd) {
+        const Point &slot = points[at];
+        const Given &c = givenAt[at];
+        if (!((bits(slot.x) ^ bits(x)) | (bits(slot.y) ^ bits(y)) | (bits(slot.z) ^ bits(z)) |
+              (bits(c.r) ^ bits(colour.r)) | (bits(c.g) ^ bits(colour.g)) | (bits(c.b) ^ bits(colour.b)))) {
+            vertexCount = at + 1;
+            return;
+        }
+    }
+    vertex(x, y, z);
 }
 
 // ---- matrices ----
@@ -705,12 +749,10 @@ void webPushMatrix()
     if (!outside())
         return;
     int &depth = projectionMode ? projectionDepth : modelviewDepth;
-    Matrix *stack = projectionMode ? projection : modelview;
     if (depth + 1 >= (projectionMode ? maxProjection : maxModelview)) {
         raise(glStackOverflow);
         return;
     }
-    stack[depth + 1] = stack[depth];
     depth++;
 }
 
@@ -724,6 +766,9 @@ void webPopMatrix()
         return;
     }
     depth--;
+    int &copied = projectionMode ? projectionCopied : modelviewCopied;
+    if (copied > depth)
+        copied = depth;
 }
 
 void webMultMatrixf(const GLfloat *m)
@@ -1067,9 +1112,9 @@ void webGetIntegerv(GLenum name, GLint *values)
 void webGetFloatv(GLenum name, GLfloat *values)
 {
     if (name == glModelviewMatrix)
-        memcpy(values, modelview[modelviewDepth].m, 16 * sizeof(GLfloat));
+        memcpy(values, modelviewTop().m, 16 * sizeof(GLfloat));
     else if (name == glProjectionMatrix)
-        memcpy(values, projection[projectionDepth].m, 16 * sizeof(GLfloat));
+        memcpy(values, projectionTop().m, 16 * sizeof(GLfloat));
     else
         raise(GL_INVALID_ENUM);
 }

@@ -14,16 +14,18 @@ const int side = 64, cells = 16;
 unsigned char picture[side * side * 4];
 GLuint texture;
 
-// What a variant changes against the first frame (all zero): a colour byte
-// of one vertex, where one vertex lies, the mesh's matrix, one quad's matrix,
-// a texture coordinate, the mesh's length; and a quad whose vertices take
-// its old place in the eye while its matrix moves it on. scramble changes
-// every vertex.
+// What a variant changes against the first frame (all zero): one channel
+// of one vertex's colour (to colourTo), where one vertex lies, the mesh's
+// matrix, one quad's matrix, a texture coordinate, the mesh's length; a quad
+// whose vertices take its old place in the eye while its matrix moves it on;
+// and a triangle past the mesh, black at the origin, where the layer's arrays
+// still hold their zeros. scramble changes every vertex.
 struct Scene {
-    int colourAt = -1, movedAt = -1;
+    int colourAt = -1, channel = 2, movedAt = -1;
+    float colourTo = 200.0f / 255;
     float meshShift = 0, quadShift = 0, texShift = 0;
     int cellsLeft = cells * cells;
-    bool baked = false, scramble = false;
+    bool baked = false, scramble = false, blackCorner = false;
 };
 
 const int meshVertices = cells * cells * 6;
@@ -39,9 +41,10 @@ void mesh(const Scene &s)
     for (int c = 0; c < s.cellsLeft; c++)
         for (const int *k : corner) {
             int i = c % cells + k[0], j = c / cells + k[1];
-            float r = (float)((i * 37 + j * 11) % 17) / 16, g = (float)((i * 5 + j * 29) % 13) / 12, b = 0.25f;
+            float rgb[3] = {(float)((i * 37 + j * 11) % 17) / 16, (float)((i * 5 + j * 29) % 13) / 12, 0.25f};
             if (n == s.colourAt)
-                b = 200.0f / 255;  // one byte of the vertex
+                rgb[s.channel] = s.colourTo;
+            float r = rgb[0], g = rgb[1], b = rgb[2];
             if (s.scramble)
                 r = 1 - r, g = 1 - g, b = 1 - b;
             float x = (float)i / cells * 2 - 1, y = (float)j / cells * 1.5f - 1;
@@ -53,6 +56,13 @@ void mesh(const Scene &s)
             glVertex3f(x, y, 0);
             n++;
         }
+    if (s.blackCorner) {
+        const float corners[3][3] = {{0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}};
+        for (int k = 0; k < 3; k++) {
+            glColor3f(0, (float)k / 2, (float)k / 2);
+            glVertex3f(corners[k][0], corners[k][1], corners[k][2]);
+        }
+    }
     glEnd();
 }
 
@@ -98,6 +108,11 @@ Scene variant(int v)
     case 7: s.cellsLeft = cells * cells - 1; break;
     case 8: s.scramble = true; break;
     case 9: s.baked = true; break;
+    case 10: s.colourAt = meshVertices / 3, s.channel = 0, s.colourTo = 0.5f; break;
+    case 11: s.colourAt = meshVertices / 3, s.channel = 1, s.colourTo = 0.5f; break;
+    // 0.25 and this are both 64 in eight bits: the picture stays.
+    case 12: s.colourAt = meshVertices / 3, s.colourTo = 0.2501f; break;
+    case 13: s.blackCorner = true; break;
     }
     return s;
 }

@@ -30,6 +30,10 @@ const changes = [
   [6, 'one texture coordinate'],
   [7, 'the run one cell shorter'],
   [9, 'a short run\'s vertices where it stood, under a matrix that moves it on'],
+  [10, 'the red of one vertex alone'],
+  [11, 'the green of one vertex alone'],
+  [12, 'the blue of one vertex by less than one 8-bit step', { same: true }],
+  [13, 'a black vertex at the origin, past every vertex drawn before'],
 ];
 
 for (const engine of engines) describe(`the page's GL from frame to frame in ${engine}`, { concurrency: false }, () => {
@@ -47,12 +51,18 @@ for (const engine of engines) describe(`the page's GL from frame to frame in ${e
     return Array.from(Module.HEAPU8.subarray(at, at + 64 * 64 * 4));
   }, variants);
   const differing = (a, b) => a.reduce((n, value, k) => n + (value !== b[k] ? 1 : 0), 0);
+  // Every colour is opaque, and so is the clear colour.
+  const seeThrough = (picture) => picture.filter((value, k) => k % 4 === 3 && value !== 255).length;
 
   it('draws each change, after the frame it changes, as it draws it after a frame whose every vertex differs', async () => {
     const first = await draw(scramble, base);
-    for (const [variant, change] of changes) {
+    for (const [variant, change, { same = false } = {}] of changes) {
       const fresh = await draw(scramble, variant);
-      assert.ok(differing(fresh, first) > 0, `${change}: the variant shows nothing new`);
+      if (same)
+        assert.equal(differing(fresh, first), 0, `${change}: the variant shows a change`);
+      else
+        assert.ok(differing(fresh, first) > 0, `${change}: the variant shows nothing new`);
+      assert.equal(seeThrough(fresh), 0, `${change}: pixels drawn see-through`);
       assert.equal(differing(await draw(base, variant), fresh), 0, `${change}: drawn after the base frame`);
       assert.equal(differing(await draw(variant, base), first), 0, `${change}: the base frame drawn after it`);
     }
@@ -73,8 +83,9 @@ for (const engine of engines) describe(`the page's GL from frame to frame in ${e
       }));
       assert.equal(differing(await draw(base), picture), 0, `after a loss with ${dark.length} frames in the dark`);
     }
-    // Firefox says that a context was lost, whoever lost it.
-    const problems = (await session.problems()).filter((p) => !/WebGL context was lost/.test(p));
+    // Firefox says that a context was lost, whoever lost it; Chromium, now
+    // and then on a busy machine, that reading the picture back stalls its GPU.
+    const problems = (await session.problems()).filter((p) => !/WebGL context was lost|GL Driver Message \(OpenGL, Performance, [^)]*\): GPU stall due to ReadPixels/.test(p));
     assert.deepEqual(problems, []);
   });
 });

@@ -60,6 +60,19 @@ TEST_F(Layer, PopRestoresWhatPushKeptWithinTheStacksDepth)
     expectMatrix(GL_MODELVIEW_MATRIX, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1});
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
+    // Each push starts from the matrix below it, whatever an entry held
+    // before: two deep, then one again after the first level was changed.
+    glPushMatrix();
+    glTranslatef(0, 5, 0);
+    glPushMatrix();
+    glTranslatef(0, 0, 6);
+    glPopMatrix();
+    expectMatrix(GL_MODELVIEW_MATRIX, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 0, 1});
+    glPopMatrix();
+    glPushMatrix();
+    expectMatrix(GL_MODELVIEW_MATRIX, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1});
+    glPopMatrix();
+
     glPopMatrix();
     EXPECT_EQ(glGetError(), (GLenum)GL_STACK_UNDERFLOW);
     // GL's model-view stack holds 32: 31 pushes fit, the 32nd is refused.
