@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and this machine lacks: emscripten,
-# CMake, make, gzip, npm and the closure compiler from npm into web/node_modules
-# for `make web`; with "serve" also node and the page's
-# server's npm package (send) into tools/server/node_modules; with "test" all that
+# CMake, make, zopfli (which gzips the tree images), npm and the closure
+# compiler from npm into web/node_modules for `make web`; with "serve" also
+# node and the page's server's npm package (send) into
+# tools/server/node_modules; with "test" all that
 # and the three browser engines the page is checked in (Chromium, Firefox ESR,
 # WebKitGTK's MiniBrowser with its WebDriver), GoogleTest's sources,
 # ImageMagick, and puppeteer-core and selenium-webdriver from npm into
@@ -22,7 +23,7 @@ table='
 have cmake  | cmake
 have make   | make
 have emcc   | emscripten
-have gzip   | gzip
+have zopfli | zopfli
 have npm    | npm
 '
 if [ "$mode" != build ]; then
