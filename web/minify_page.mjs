@@ -19,7 +19,10 @@ try {
   const small = path.extname(from) === '.js' ? (await minifyScript(text, script)).code
     : await minifyHtml(text, {
       collapseWhitespace: true, conservativeCollapse: true, collapseBooleanAttributes: true,
-      removeComments: true, decodeEntities: true, minifyCSS: true, minifyJS: script,
+      removeComments: true, decodeEntities: true, minifyCSS: true,
+      // Given as a function so that a script terser cannot read stops the
+      // build, as page.js does, instead of going out as it is.
+      minifyJS: async (code) => (await minifyScript(code, script)).code,
     });
   fs.writeFileSync(to, small);
 } catch (error) {
