@@ -10,6 +10,25 @@
 #include "app/world.h"
 #include "trees/sprites.h"
 
+// A world grown from the clock, as every start does.
+static void grow()
+{
+    srand(time(0));
+    buildWorld();
+}
+
+static void fly()
+{
+    glutKeyboardFunc(keyboard);
+    glutKeyboardUpFunc(keyboardUp);
+    glutSpecialFunc(special);
+    glutSpecialUpFunc(specialUp);
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutMouseFunc(mouse);
+    glutMainLoop();
+}
+
 int main()
 {
     // Before anything takes a descriptor: a closed standard output must not be
@@ -20,18 +39,8 @@ int main()
     // Nothing can be drawn: no frame, no tree images read; the page says why.
     if (!openWindow("Verdalo"))
         return 1;
-    initTextures();
 
-    srand(time(0));
-    buildWorld();
-
-    glutKeyboardFunc(keyboard);
-    glutKeyboardUpFunc(keyboardUp);
-    glutSpecialFunc(special);
-    glutSpecialUpFunc(specialUp);
-    glutDisplayFunc(display);
-    glutReshapeFunc(reshape);
-    glutMouseFunc(mouse);
-    glutMainLoop();
+    const StartStep steps[] = {initTextures, grow, fly};
+    startInTurn(steps, 3);
     return 0;
 }

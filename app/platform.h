@@ -38,6 +38,21 @@ void endFlight(int status);
 #else
 [[noreturn]] inline void endFlight(int status) { exit(status); }
 #endif
+
+// The start's steps, in order. On the desktop they run at once. On the web
+// each is a task of its own, so that the page paints and answers between them
+// instead of freezing for the whole start; there the call never returns, as
+// GLUT's main loop does not.
+typedef void (*StartStep)();
+#if defined(__EMSCRIPTEN__)
+void startInTurn(const StartStep *steps, int count);
+#else
+inline void startInTurn(const StartStep *steps, int count)
+{
+    for (int k = 0; k < count; k++)
+        steps[k]();
+}
+#endif
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__APPLE__)

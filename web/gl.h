@@ -43,6 +43,9 @@ void webLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GL
 GLint webProject(GLdouble x, GLdouble y, GLdouble z, const GLdouble model[16], const GLdouble projection[16],
                  const GLint viewport[4], GLdouble *winX, GLdouble *winY, GLdouble *winZ);
 void webSwapBuffers();
+// Makes the layer's programs and buffer, where a context is at hand: the
+// page's start does it in a step of its own.
+void webPrepare();
 
 // For the browser bench: the next frame's batch is kept in a buffer of its
 // own, and drawn again from there (cleared first) without being rebuilt or

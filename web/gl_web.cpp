@@ -456,6 +456,9 @@ void webDrawKeptFrame()
     drawAll(keptDraws, keptDrawCount, texelBase);
 }
 
+// The WebGL side made ahead of the first draw: a step of the page's start.
+void webPrepare() { ready(); }
+
 // ---- primitives ----
 
 static bool outside()
@@ -907,7 +910,8 @@ void webClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
     const float c[4] = {r, g, b, a};
     for (int k = 0; k < 4; k++)
         clearColour[k] = std::fmin(std::fmax(c[k], 0.0f), 1.0f);
-    if (ready())
+    // Before the layer is made, its making sets the colour.
+    if (started && ready())
         glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 

@@ -6,7 +6,10 @@
 'use strict';
 (function () {
   const canvas = document.getElementById('canvas');
-  const running = () => typeof Module === 'object' && Module.calledRun && Module.exitStatus === undefined;
+  const alive = () => typeof Module === 'object' && Module.calledRun && Module.exitStatus === undefined;
+  // The program hears input once it flies: its start runs in steps, and the
+  // world is grown only in the last of them.
+  const running = () => alive() && Module.swaps > 0;
 
   // --- The drawing buffer: CSS size times the density, up to densityCap. --
   // Past 2 a phone's buffer holds 2.25 times the pixels for a sharpness few
@@ -15,7 +18,7 @@
   // for every pixel.
   const densityCap = 2;
   function fit() {
-    if (!running()) return;
+    if (!alive()) return;
     const ratio = Math.min(window.devicePixelRatio || 1, densityCap);
     const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
     const h = Math.max(1, Math.round(canvas.clientHeight * ratio));

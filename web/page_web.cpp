@@ -7,6 +7,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "app/input.h"
 
 extern "C" {
@@ -61,4 +63,29 @@ EMSCRIPTEN_KEEPALIVE void pageButton(int button, int down)
 void endFlight(int status)
 {
     EM_ASM({ Module['quit']($0); }, status);
+}
+
+// The start's steps, one task each: each schedules the next before it runs,
+// as the last, GLUT's main loop, does not return.
+static StartStep startSteps[8];
+static int startCount, startNext;
+
+static void nextStep(void *)
+{
+    StartStep step = startSteps[startNext++];
+    if (startNext < startCount)
+        emscripten_async_call(nextStep, nullptr, 0);
+    step();
+}
+
+void startInTurn(const StartStep *steps, int count)
+{
+    // First the GL layer's own making, which waits on the browser's GPU side.
+    startSteps[0] = webPrepare;
+    startCount = 1 + std::min(count, (int)(sizeof startSteps / sizeof startSteps[0]) - 1);
+    std::copy(steps, steps + startCount - 1, startSteps + 1);
+    startNext = 0;
+    if (startCount > 0)
+        emscripten_async_call(nextStep, nullptr, 0);
+    emscripten_exit_with_live_runtime();
 }

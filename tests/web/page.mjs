@@ -65,7 +65,8 @@ const twoFrames = () => new Promise((r) => requestAnimationFrame(() => requestAn
 // page comes from another host over plain http where no service worker runs
 // (Chromium and Firefox); webgl: false, an engine with WebGL turned off
 // (Chromium and Firefox);
-// firstFrame: false, not waiting for a frame.
+// firstFrame: false, not waiting for a frame; before, a function run in the
+// page before its own scripts (Chromium and Firefox).
 // Every console error or warning, WebGL error or warning and page error is
 // kept, from each engine's own channel: problems() returns them.
 export async function openPage(engine, seed, file = '', options = {}) {
@@ -265,7 +266,7 @@ function puppeteerMethods(session, browser, page) {
   });
 }
 
-async function openChromium(session, { seed, viewport, hostName, webgl = true }) {
+async function openChromium(session, { seed, viewport, hostName, webgl = true, before }) {
   const browser = await puppeteer.launch({
     executablePath: firstFound([process.env.CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome'],
       'Chromium (Debian: apt-get install chromium)'),
@@ -280,6 +281,7 @@ async function openChromium(session, { seed, viewport, hostName, webgl = true })
   const page = await browser.newPage();
   puppeteerMethods(session, browser, page);
   await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seed * 1000);
+  if (before) await page.evaluateOnNewDocument(before);
   // The viewport as the page shows it, at its density, clipped to the box.
   session.shot = (box) => page.screenshot({
     clip: { x: box.x, y: box.y, width: box.width, height: box.height, scale: 1 / (page.viewport()?.deviceScaleFactor || 1) },
@@ -309,7 +311,7 @@ async function openChromium(session, { seed, viewport, hostName, webgl = true })
 // come on its standard output with devtools.console.stdout.content, and those
 // of the console's API reach the BiDi events too. Its own chrome's lines are
 // not the page's: only those naming WebGL or the page's address count.
-async function openFirefox(session, { seed, viewport, hostName, webgl = true }) {
+async function openFirefox(session, { seed, viewport, hostName, webgl = true, before }) {
   if (!process.env.DISPLAY) throw new Error('Firefox needs an X display here (headless Firefox has no WebGL): run under tools/launch/with-xvfb.sh');
   const browser = await puppeteer.launch({
     browser: 'firefox',
@@ -339,6 +341,7 @@ async function openFirefox(session, { seed, viewport, hostName, webgl = true }) 
   puppeteerMethods(session, browser, page);
   await session.setViewport(viewport.width, viewport.height, viewport.deviceScaleFactor ? { deviceScaleFactor: viewport.deviceScaleFactor } : {});
   await page.evaluateOnNewDocument((ms) => { Date.now = () => ms; }, seed * 1000);
+  if (before) await page.evaluateOnNewDocument(before);
   session.shot = async (box) => {
     const png = await page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } });
     return box.ratio === 1 ? png : execFileSync('convert', ['png:-', '-sample', `${box.width}x${box.height}!`, 'png:-'], { input: png });

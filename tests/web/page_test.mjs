@@ -269,3 +269,26 @@ for (const engine of engines) describe(`the page in ${engine} without WebGL`, ()
     }
   });
 });
+
+// The page starts the browser's GPU side in a worker before the program
+// starts; where that cannot run, or never answers, the program starts all
+// the same.
+const gpuCases = [
+  ['no workers', () => { delete window.Worker; }],
+  ['a worker that never answers', () => { window.Worker = class { terminate() {} }; }],
+];
+for (const engine of engines) describe(`the page in ${engine}, its GPU not started ahead`, () => {
+  const unable = engine === 'webkit' && 'WebKitWebDriver runs no script before the page';
+  for (const [name, before] of gpuCases) it(name, { skip: unable }, async () => {
+    const session = await openPage(engine, seed, '', { before, firstFrame: false });
+    try {
+      await session.waitForSwaps(1, 20000);
+      const picture = census(await session.grab(`${engine}-gpu-${name.replace(/ /g, '-')}`));
+      assert.ok(picture.water > 0 && picture.land > 0, JSON.stringify(picture));
+      assert.deepEqual(await session.problems(), []);
+    } finally {
+      await session.close();
+    }
+  });
+});
+
