@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and this machine lacks: emscripten,
-# CMake, make, gzip, npm and the closure compiler from npm into web/node_modules
-# for `make web`; with "serve" also node and the page's
-# server's npm package (send) into tools/server/node_modules; with "test" all that
-# and the three browser engines the page is checked in (Chromium, Firefox ESR,
+# CMake, make, zopfli (which gzips the tree images), npm, and from npm into
+# web/node_modules the closure compiler, terser and html-minifier-terser for
+# `make web`; with "serve" also node and the page's server's npm package
+# (send) into tools/server/node_modules; with "test" all that and the three
+# browser engines the page is checked in (Chromium, Firefox ESR,
 # WebKitGTK's MiniBrowser with its WebDriver), GoogleTest's sources,
 # ImageMagick, and puppeteer-core and selenium-webdriver from npm into
 # tests/web/node_modules (no browser is downloaded: Debian's are used); with
@@ -22,7 +23,7 @@ table='
 have cmake  | cmake
 have make   | make
 have emcc   | emscripten
-have gzip   | gzip
+have zopfli | zopfli
 have npm    | npm
 '
 if [ "$mode" != build ]; then
@@ -52,7 +53,7 @@ npm_ci() {
     (cd "$1" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >&2)
   fi
 }
-npm_ci "$top/web" "the closure compiler"
+npm_ci "$top/web" "the closure compiler and the page's minifiers"
 if [ "$mode" != build ]; then
   npm_ci "$top/tools/server" send
 fi
