@@ -1146,10 +1146,19 @@ GLenum webGetError()
     return e;
 }
 
+// Only what WebGL reads back: emscripten's wrapper checks nothing.
 void webReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void *pixels)
 {
     if (!outside())
         return;
+    if ((format != GL_RGBA && format != GL_RGB) || type != GL_UNSIGNED_BYTE) {
+        raise(GL_INVALID_ENUM);
+        return;
+    }
+    if (width < 0 || height < 0) {
+        raise(GL_INVALID_VALUE);
+        return;
+    }
     flush();
     if (ready())
         glReadPixels(x, y, width, height, format, type, pixels);

@@ -159,6 +159,18 @@ TEST_F(Layer, RefusedCallsRaiseGlsError)
              glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_FLOAT, t);
          },
          GL_INVALID_ENUM},
+        {"glReadPixels of luminance",
+         [](GLuint, const unsigned char *) {
+             unsigned char out[16];
+             glReadPixels(0, 0, 2, 2, GL_LUMINANCE, GL_UNSIGNED_BYTE, out);
+         },
+         GL_INVALID_ENUM},
+        {"glReadPixels with a negative height",
+         [](GLuint, const unsigned char *) {
+             unsigned char out[16];
+             glReadPixels(0, 0, 2, -2, GL_RGBA, GL_UNSIGNED_BYTE, out);
+         },
+         GL_INVALID_VALUE},
         {"glTexParameteri(GL_TEXTURE_WRAP_S, GL_LINEAR)",
          [](GLuint n, const unsigned char *) {
              glBindTexture(GL_TEXTURE_2D, n);
