@@ -7,8 +7,8 @@
 (function () {
   const canvas = document.getElementById('canvas');
   const alive = () => typeof Module === 'object' && Module.calledRun && Module.exitStatus === undefined;
-  // The program hears input once it flies: its start runs in steps, and the
-  // world is grown only in the last of them.
+  // The program hears input once it flies: its start runs in steps, and its
+  // world and handlers come only in the last two.
   const running = () => alive() && Module.swaps > 0;
 
   // --- The drawing buffer: CSS size times the density, up to densityCap. --

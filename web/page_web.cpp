@@ -82,10 +82,9 @@ void startInTurn(const StartStep *steps, int count)
 {
     // First the GL layer's own making, which waits on the browser's GPU side.
     startSteps[0] = webPrepare;
-    startCount = 1 + std::min(count, (int)(sizeof startSteps / sizeof startSteps[0]) - 1);
+    startCount = 1 + std::clamp(count, 0, (int)(sizeof startSteps / sizeof startSteps[0]) - 1);
     std::copy(steps, steps + startCount - 1, startSteps + 1);
     startNext = 0;
-    if (startCount > 0)
-        emscripten_async_call(nextStep, nullptr, 0);
+    emscripten_async_call(nextStep, nullptr, 0);
     emscripten_exit_with_live_runtime();
 }
